@@ -1,0 +1,1 @@
+// request base, filled in next
