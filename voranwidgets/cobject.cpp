@@ -1,0 +1,3 @@
+#include "cobject.h"
+
+CObject::CObject(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,232 @@
+#include "csettingsutils.h"
+
+#include "cmetautils.h"
+
+#include <QMetaProperty>
+#include <QSettings>
+
+namespace {
+
+typedef QPair<QVariant, QVariant> VariantPair;
+typedef QMap<QVariant, QVariant> VariantMap;
+
+// The reader finds the container types by name; a fresh process must know them before the
+// first one is read, not only after the first one was written.
+void registerContainerTypes()
+{
+    qRegisterMetaType<VariantPair>();
+    qRegisterMetaType<VariantMap>();
+}
+
+// A damaged "size" must not make the reader walk through billions of empty entries: read no
+// further than the highest entry actually present. Call inside beginReadArray.
+int presentEntries(QSettings *settings, int size)
+{
+    int highest = 0;
+    const QStringList groups = settings->childGroups();
+    for (const QString &group : groups) {
+        bool ok = false;
+        const int number = group.toInt(&ok);
+        if (ok && number > highest)
+            highest = number;
+    }
+    return qMin(size, highest);
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(registerContainerTypes)
+
+void saveValue(QSettings *settings, const QString &key, const QVariant &value)
+{
+    if (!settings)
+        return;
+    const int type = value.userType();
+    if (QMetaType::typeFlags(type) & QMetaType::IsGadget) {
+        const QMetaObject *metaObject = QMetaType::metaObjectForType(type);
+        if (storesAsProperties(metaObject, CObject::AllInfo)) {
+            saveGadget(settings, key, value.constData(), metaObject, metaObject->propertyOffset());
+            return;
+        }
+    } else if (value.canConvert<VariantPair>()) {
+        savePair(settings, key, qvariant_cast<VariantPair>(value));
+        return;
+    } else if (value.canConvert(QMetaType::QVariantList)) {
+        saveList(settings, key, value.toList());
+        return;
+    } else if (value.canConvert<VariantMap>()) {
+        saveMap(settings, key, qvariant_cast<VariantMap>(value));
+        return;
+    }
+    // a tree left by an earlier value would shadow the plain one when read back
+    if (!key.isEmpty() && settings->contains(key + QLatin1Char('/') + QStringLiteral("metaTypeName")))
+        settings->remove(key);
+    settings->setValue(key, value);
+}
+
+QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defaultValue)
+{
+    if (!settings)
+        return defaultValue;
+    if (!key.isEmpty())
+        settings->beginGroup(key);
+    const bool hasSize = settings->contains(QStringLiteral("size"));
+    const QStringList groups = settings->childGroups();
+    // an element saved as a tree is a group, not a key
+    const bool hasPair = (settings->contains(QStringLiteral("first")) || groups.contains(QStringLiteral("first"))) &&
+                         (settings->contains(QStringLiteral("second")) || groups.contains(QStringLiteral("second")));
+    const QByteArray typeName = settings->value(QStringLiteral("metaTypeName"), QVariant()).toByteArray();
+    if (!key.isEmpty())
+        settings->endGroup();
+
+    const int id = typeName.isEmpty() ? QMetaType::UnknownType : QMetaType::type(typeName.constData());
+    if (id <= 0)
+        return settings->value(key, defaultValue);
+
+    if (QMetaType::typeFlags(id) & QMetaType::IsGadget) {
+        const QMetaObject *metaObject = QMetaType::metaObjectForType(id);
+        if (!storesAsProperties(metaObject, CObject::AllInfo))
+            return settings->value(key, defaultValue);
+        QVariant v(id, nullptr);
+        if (!key.isEmpty())
+            settings->beginGroup(key);
+        for (int i = metaObject->propertyOffset(); i < metaObject->propertyCount(); ++i) {
+            const QMetaProperty property = metaObject->property(i);
+            if (!property.isStored())
+                continue;
+            QVariant p = property.readOnGadget(v.constData());
+            p = loadValue(settings, QString::fromLatin1(property.name()), p);
+            property.writeOnGadget(v.data(), p);
+        }
+        if (!key.isEmpty())
+            settings->endGroup();
+        return v;
+    }
+
+    const QVariant tmp(id, nullptr);
+    if (hasPair && tmp.canConvert<VariantPair>())
+        return QVariant::fromValue(readPair(settings, key));
+    if (hasSize && tmp.canConvert(QMetaType::QVariantList))
+        return readList(settings, key);
+    if (hasSize && tmp.canConvert<VariantMap>())
+        return QVariant::fromValue(readMap(settings, key));
+    return settings->value(key, defaultValue);
+}
+
+void savePair(QSettings *settings, const QString &key, const QPair<QVariant, QVariant> &pair)
+{
+    if (!settings)
+        return;
+    settings->beginGroup(key);
+    settings->remove(QString());
+    settings->setValue(QStringLiteral("metaTypeName"), QStringLiteral("QPair<QVariant,QVariant>"));
+    saveValue(settings, QStringLiteral("first"), pair.first);
+    saveValue(settings, QStringLiteral("second"), pair.second);
+    settings->endGroup();
+}
+
+void saveList(QSettings *settings, const QString &key, const QVariantList &list)
+{
+    if (!settings)
+        return;
+    settings->beginWriteArray(key);
+    settings->setValue(QStringLiteral("metaTypeName"), QStringLiteral("QVariantList"));
+    for (int i = 0; i < list.size(); ++i) {
+        settings->setArrayIndex(i);
+        settings->remove(QString());
+        saveValue(settings, QStringLiteral("value"), list.at(i));
+    }
+    settings->endArray();
+}
+
+void saveMap(QSettings *settings, const QString &key, const QMap<QVariant, QVariant> &map)
+{
+    if (!settings)
+        return;
+    settings->beginWriteArray(key);
+    settings->setValue(QStringLiteral("metaTypeName"), QStringLiteral("QMap<QVariant,QVariant>"));
+    int i = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
+        settings->setArrayIndex(i);
+        settings->remove(QString());
+        saveValue(settings, QStringLiteral("key"), it.key());
+        saveValue(settings, QStringLiteral("value"), it.value());
+    }
+    settings->endArray();
+}
+
+QPair<QVariant, QVariant> readPair(QSettings *settings, const QString &key)
+{
+    VariantPair pair;
+    if (!settings)
+        return pair;
+    settings->beginGroup(key);
+    pair.first = loadValue(settings, QStringLiteral("first"), QVariant());
+    pair.second = loadValue(settings, QStringLiteral("second"), QVariant());
+    settings->endGroup();
+    return pair;
+}
+
+QVariantList readList(QSettings *settings, const QString &key)
+{
+    QVariantList list;
+    if (!settings)
+        return list;
+    const int n = presentEntries(settings, settings->beginReadArray(key));
+    for (int i = 0; i < n; ++i) {
+        settings->setArrayIndex(i);
+        list.append(loadValue(settings, QStringLiteral("value"), QVariant()));
+    }
+    settings->endArray();
+    return list;
+}
+
+QMap<QVariant, QVariant> readMap(QSettings *settings, const QString &key)
+{
+    VariantMap map;
+    if (!settings)
+        return map;
+    const int n = presentEntries(settings, settings->beginReadArray(key));
+    for (int i = 0; i < n; ++i) {
+        settings->setArrayIndex(i);
+        const QVariant k = loadValue(settings, QStringLiteral("key"), QVariant());
+        const QVariant v = loadValue(settings, QStringLiteral("value"), QVariant());
+        map.insert(k, v);
+    }
+    settings->endArray();
+    return map;
+}
+
+void saveGadget(QSettings *settings, const QString &group, const void *gadget, const QMetaObject *metaObject,
+                int firstIndex)
+{
+    if (!settings || !gadget || !metaObject)
+        return;
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    settings->setValue(QStringLiteral("metaTypeName"), QString::fromLatin1(metaObject->className()));
+    for (int i = qMax(0, firstIndex); i < metaObject->propertyCount(); ++i) {
+        const QMetaProperty property = metaObject->property(i);
+        if (property.isStored())
+            saveValue(settings, QString::fromLatin1(property.name()), property.readOnGadget(gadget));
+    }
+    if (!group.isEmpty())
+        settings->endGroup();
+}
+
+void saveObjectProperties(QSettings *settings, const QString &group, QObject *object, const QMetaObject *metaObject,
+                          int firstIndex)
+{
+    if (!settings || !object || !metaObject || !object->metaObject()->inherits(metaObject))
+        return;
+    if (!group.isEmpty())
+        settings->beginGroup(group);
+    settings->setValue(QStringLiteral("metaTypeName"), QString::fromLatin1(metaObject->className()));
+    for (int i = qMax(0, firstIndex); i < metaObject->propertyCount(); ++i) {
+        const QMetaProperty property = metaObject->property(i);
+        if (property.isStored(object))
+            saveValue(settings, QString::fromLatin1(property.name()), property.read(object));
+    }
+    if (!group.isEmpty())
+        settings->endGroup();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMap>
+#include <QPair>
+#include <QVariant>
+
+class QObject;
+class QSettings;
+struct QMetaObject;
+
+// Settings persistence: QVariant values kept in a QSettings store either as one plain
+// setting or as a key tree marked by "metaTypeName" (gadgets by properties, pairs,
+// lists and maps element by element). All work relative to the store's current group.
+
+void saveValue(QSettings *settings, const QString &key, const QVariant &value);
+QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defaultValue = QVariant());
+
+void savePair(QSettings *settings, const QString &key, const QPair<QVariant, QVariant> &pair);
+void saveList(QSettings *settings, const QString &key, const QVariantList &list);
+void saveMap(QSettings *settings, const QString &key, const QMap<QVariant, QVariant> &map);
+QPair<QVariant, QVariant> readPair(QSettings *settings, const QString &key);
+QVariantList readList(QSettings *settings, const QString &key);
+QMap<QVariant, QVariant> readMap(QSettings *settings, const QString &key);
+
+void saveGadget(QSettings *settings, const QString &group, const void *gadget, const QMetaObject *metaObject,
+                int firstIndex);
+void saveObjectProperties(QSettings *settings, const QString &group, QObject *object, const QMetaObject *metaObject,
+                          int firstIndex);
