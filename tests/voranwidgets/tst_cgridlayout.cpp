@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,9 +247,17 @@ private slots:
         auto *dialog = host.findChild<QFileDialog *>();
         QVERIFY(dialog);
 
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QSignalSpy folderLoaded(model, &QFileSystemModel::directoryLoaded);
+
         QString offered;
         whenShown(dialog, [&](QFileDialog *d) {
             offered = d->selectedFiles().value(0);
+            // the dialog reselects its initial file when the folder has loaded; type after that
+            const bool loaded = QTest::qWaitFor([&] { return !folderLoaded.isEmpty(); }, 10000);
+            Q_UNUSED(loaded) // a slow folder still ends in the comparisons below
+            QTest::qWait(100);
             // typed as a user would: selectFile() leaves a focused name field alone
             if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
                 name->setText(QFileInfo(second).fileName());
