@@ -1,1 +1,251 @@
-// request base, filled in next
+#include "ciorequest.h"
+
+#include "ciomanager.h"
+#include "ciorequestqueue.h"
+
+#include <QAbstractSocket>
+#include <QDebug>
+#include <QSerialPort>
+#include <QTimer>
+
+CIORequest::CIORequest(QObject *parent) : QObject(parent)
+{
+    timeoutTimer = new QTimer(this);
+    timeoutTimer->setInterval(DefaultExecTimeout);
+    timeoutTimer->setSingleShot(true);
+    timeoutTimer->setTimerType(Qt::PreciseTimer);
+    connect(timeoutTimer, &QTimer::timeout, this, &CIORequest::timeoutImplementation);
+}
+
+CIORequest::~CIORequest()
+{
+    // a queue must never hold a deleted request
+    if (auto *queue = qobject_cast<CIORequestQueue *>(parent()))
+        queue->remove(this);
+}
+
+qint64 CIORequest::executionTime() const
+{
+    return elapsedTimer.isValid() ? elapsedTimer.elapsed() : m_executionTime;
+}
+
+void CIORequest::setFinished(bool finished)
+{
+    if (m_finished == finished)
+        return;
+    m_finished = finished;
+    if (finished)
+        emit this->finished(m_error, int(executionTime()));
+}
+
+int CIORequest::clampProgress(int value) const
+{
+    return qMax(m_progressMin, qMin(value, m_progressMax));
+}
+
+void CIORequest::setProgressValue(int value)
+{
+    const int v = clampProgress(value);
+    if (v == m_progressValue)
+        return;
+    m_progressValue = v;
+    emit progressChanged(m_progressValue, m_progressMin, m_progressMax);
+}
+
+void CIORequest::setProgressRange(int min, int max)
+{
+    if (min == m_progressMin && max == m_progressMax)
+        return;
+    m_progressMin = min;
+    m_progressMax = max;
+    m_progressValue = clampProgress(m_progressValue);
+    emit progressChanged(m_progressValue, m_progressMin, m_progressMax);
+}
+
+int CIORequest::timeout() const
+{
+    return timeoutTimer ? timeoutTimer->interval() : 0;
+}
+
+void CIORequest::setTimeout(int ms)
+{
+    if (!timeoutTimer)
+        return;
+    timeoutTimer->setInterval(ms);
+    // QTimer would restart a counting timer with 0 and fire at once; 0 or less means no time-out
+    if (ms <= 0)
+        timeoutTimer->stop();
+}
+
+CIOManager *CIORequest::manager() const
+{
+    return m_manager;
+}
+
+void CIORequest::setManager(CIOManager *manager)
+{
+    if (m_manager == manager)
+        return;
+    if (m_manager) {
+        disconnect(m_manager, nullptr, this, nullptr);
+        m_manager = nullptr;
+    }
+    if (manager)
+        m_manager = manager;
+}
+
+bool CIORequest::flush()
+{
+    if (!m_manager)
+        return false;
+    QIODevice *device = m_manager->device();
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device))
+        return socket->flush();
+    if (auto *port = qobject_cast<QSerialPort *>(device))
+        return port->flush();
+    return false;
+}
+
+bool CIORequest::writeFrame(const QByteArray &frame)
+{
+    CIOManager *ioManager = manager();
+    const qint64 written = ioManager ? ioManager->write(frame) : -1;
+    if (written != frame.size())
+        return false;
+    flush();
+    return true;
+}
+
+void CIORequest::discardInput()
+{
+    CIOManager *ioManager = manager();
+    QIODevice *device = ioManager ? ioManager->device() : nullptr;
+    if (device && device->isOpen())
+        device->readAll();
+}
+
+void CIORequest::restartTimeout()
+{
+    if (timeoutTimer && timeoutTimer->interval() > 0)
+        timeoutTimer->start();
+}
+
+bool CIORequest::finishByStatus(char status, int address, const char *function)
+{
+    switch (status) {
+    case '0':
+        finish(NoError);
+        return true;
+    case '1':
+    case '2':
+    case '3':
+        qDebug() << function << "device" << address << "reply error code" << int(quint8(status));
+        finish(ReplyError);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CIORequest::repeatFrame(const QByteArray &frame, int &repeatCount, int repeatLimit, int error,
+                             const char *function)
+{
+    ++repeatCount;
+    qDebug() << function << "repeating command" << repeatCount << "/" << repeatLimit;
+    qDebug() << frame.toHex(' ');
+    if (repeatCount >= repeatLimit) {
+        finish(error);
+        return false;
+    }
+    // a partial or foreign frame received so far is lost with the resend
+    CIOManager *ioManager = manager();
+    if (ioManager && ioManager->device()) {
+        discardInput();
+        ioManager->write(frame);
+    }
+    // a failed resend has closed the device and finished this request already
+    if (isRunning())
+        restartTimeout();
+    return true;
+}
+
+void CIORequest::setConnection(QString conn)
+{
+    if (conn == m_connection)
+        return;
+    m_connection = conn;
+    emit connectionChanged(m_connection);
+}
+
+void CIORequest::setDescription(QString text)
+{
+    if (text == m_description)
+        return;
+    m_description = text;
+    emit descriptionChanged(m_description);
+}
+
+bool CIORequest::exec()
+{
+    reset();
+    m_executionTime = 0;
+    elapsedTimer.start();
+    if (timeoutTimer && timeoutTimer->interval() > 0)
+        timeoutTimer->start();
+    return execImplementation();
+}
+
+void CIORequest::finish(int error)
+{
+    if (elapsedTimer.isValid())
+        m_executionTime = elapsedTimer.elapsed();
+    elapsedTimer.invalidate();
+    if (timeoutTimer)
+        timeoutTimer->stop();
+
+    m_error = error;
+    if (error == NoError)
+        m_errorString.clear();
+
+    const int end = qMax(m_progressMin, m_progressMax);
+    if (end != m_progressValue) {
+        m_progressValue = end;
+        emit progressChanged(m_progressValue, m_progressMin, m_progressMax);
+    }
+
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished(error, int(m_executionTime));
+}
+
+void CIORequest::reset()
+{
+    if (isRunning())
+        finish(ResetError);
+    m_executionTime = 0;
+    elapsedTimer.invalidate();
+    if (timeoutTimer)
+        timeoutTimer->stop();
+    m_error = NoError;
+    m_errorString.clear();
+    setProgressValue(m_progressMin);
+    m_finished = false;
+}
+
+bool CIORequest::execImplementation()
+{
+    finish(StartError);
+    return false;
+}
+
+int CIORequest::readImplementation(const QByteArray &data)
+{
+    Q_UNUSED(data)
+    return 0;
+}
+
+void CIORequest::timeoutImplementation()
+{
+    finish(TimeoutError);
+}
