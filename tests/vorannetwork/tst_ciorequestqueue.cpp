@@ -857,8 +857,8 @@ private slots:
         QCOMPARE(q->progressMax(), n);
         QSignalSpy sq(q, &CIORequest::finished);
         QVERIFY(q->exec());
-        // every finish of a request asks QObject::sender(), which walks all 3 * n connections into the queue
-        QTRY_COMPARE_WITH_TIMEOUT(sq.count(), 1, 240000);
+        // generous: shared machines and sanitizer builds are slow
+        QTRY_COMPARE_WITH_TIMEOUT(sq.count(), 1, 120000);
         QCOMPARE(code(sq), int(CIORequest::NoError));
         QCOMPARE(q->progressMin(), 0);
         QCOMPARE(q->progressMax(), n);

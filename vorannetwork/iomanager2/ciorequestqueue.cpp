@@ -35,14 +35,65 @@ void CIORequestQueue::enqueue(const CIORequestList &list)
         if (!request)
             continue;
         request->setParent(this);
-        connect(request, &CIORequest::finished, this, &CIORequestQueue::requestFinished, Qt::UniqueConnection);
-        connect(request, &CIORequest::progressChanged, this, &CIORequestQueue::requestProgChanged,
-                Qt::UniqueConnection);
-        connect(request, &CIORequest::descriptionChanged, this, &CIORequestQueue::requestDescChanged,
-                Qt::UniqueConnection);
+        adopt(request);
         requests.append(request);
     }
     updateQueueProgress();
+}
+
+// A request standing twice in the list is connected once.
+void CIORequestQueue::adopt(CIORequest *request)
+{
+    Entry &entry = m_entries[request];
+    if (entry.count++ == 0) {
+        QPointer<CIORequestQueue> self(this);
+        // each handler names its request, and restores the outer one for nested signals
+        auto handle = [this, self, request](auto &&slot) {
+            CIORequest *outer = std::exchange(m_sender, request);
+            slot();
+            if (self)
+                m_sender = outer;
+        };
+        connect(request, &CIORequest::finished, this,
+                [this, handle](int error, int time) { handle([&] { requestFinished(error, time); }); });
+        connect(request, &CIORequest::progressChanged, this, [this, request, handle](int value, int min, int max) {
+            account(request, value, min, max);
+            handle([&] { requestProgChanged(value, min, max); });
+        });
+        connect(request, &CIORequest::descriptionChanged, this,
+                [this, handle](const QString &text) { handle([&] { requestDescChanged(text); }); });
+        entry.min = request->progressMin();
+        entry.max = request->progressMax();
+        entry.value = request->progressValue();
+    }
+    m_sumMin += entry.min;
+    m_sumMax += entry.max;
+    m_sumValue += entry.value;
+}
+
+void CIORequestQueue::account(CIORequest *request, int value, int min, int max)
+{
+    const auto it = m_entries.find(request);
+    if (it == m_entries.end())
+        return;
+    Entry &entry = it.value();
+    m_sumMin += qint64(entry.count) * (min - entry.min);
+    m_sumMax += qint64(entry.count) * (max - entry.max);
+    m_sumValue += qint64(entry.count) * (value - entry.value);
+    entry.min = min;
+    entry.max = max;
+    entry.value = value;
+}
+
+void CIORequestQueue::forgetAll()
+{
+    m_entries.clear();
+    m_sumMin = m_sumMax = m_sumValue = 0;
+}
+
+CIORequest *CIORequestQueue::signalSender() const
+{
+    return m_sender ? m_sender : qobject_cast<CIORequest *>(sender());
 }
 
 void CIORequestQueue::clear()
@@ -56,6 +107,7 @@ void CIORequestQueue::clear()
     m_currentIndex = -1;
     // take the list first: disconnecting or deleting must not see it half-emptied
     const CIORequestList dropped = std::exchange(requests, CIORequestList());
+    forgetAll();
     for (CIORequest *request : dropped) {
         disconnect(request, nullptr, this, nullptr);
         request->deleteLater();
@@ -72,8 +124,14 @@ void CIORequestQueue::remove(CIORequest *request)
         return;
     disconnect(request, nullptr, this, nullptr);
     CIORequest *current = currentRequest();
-    if (!requests.contains(request))
+    const auto it = m_entries.constFind(request);
+    if (it == m_entries.constEnd())
         return;
+    const Entry entry = it.value();
+    m_entries.erase(it);
+    m_sumMin -= qint64(entry.count) * entry.min;
+    m_sumMax -= qint64(entry.count) * entry.max;
+    m_sumValue -= qint64(entry.count) * entry.value;
     requests.removeAll(request);
     if (current == request)
         --m_currentIndex;
@@ -121,7 +179,7 @@ bool CIORequestQueue::execCurrentRequest()
 void CIORequestQueue::requestFinished(int error, int time)
 {
     Q_UNUSED(time)
-    auto *request = qobject_cast<CIORequest *>(sender());
+    CIORequest *request = signalSender();
     if (!request || request != currentRequest())
         return;
     if (m_finishing) {
@@ -141,7 +199,8 @@ void CIORequestQueue::requestFinished(int error, int time)
 
 void CIORequestQueue::requestDescChanged(QString text)
 {
-    if (sender() && sender() == currentRequest())
+    CIORequest *request = signalSender();
+    if (request && request == currentRequest())
         setDescription(text);
 }
 
@@ -150,23 +209,16 @@ void CIORequestQueue::requestProgChanged(int value, int min, int max)
     Q_UNUSED(value)
     Q_UNUSED(min)
     Q_UNUSED(max)
-    if (sender() && sender() == currentRequest())
+    CIORequest *request = signalSender();
+    if (request && request == currentRequest())
         updateQueueProgress();
 }
 
 void CIORequestQueue::updateQueueProgress()
 {
-    qint64 sumMin = 0;
-    qint64 sumMax = 0;
-    qint64 sumValue = 0;
-    for (const CIORequest *request : qAsConst(requests)) {
-        sumMin += request->progressMin();
-        sumMax += request->progressMax();
-        sumValue += request->progressValue();
-    }
-    const int min = int(sumMin);
-    const int max = int(sumMax);
-    const int value = int(qMax(sumMin, qMin(sumValue, sumMax)));
+    const int min = int(m_sumMin);
+    const int max = int(m_sumMax);
+    const int value = int(qMax(m_sumMin, qMin(m_sumValue, m_sumMax)));
     if (min == m_progressMin && max == m_progressMax && value == m_progressValue)
         return;
     m_progressMin = min;

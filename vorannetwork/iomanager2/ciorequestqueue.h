@@ -2,6 +2,7 @@
 
 #include "ciorequest.h"
 
+#include <QHash>
 #include <QList>
 
 class CIORequestQueue;
@@ -65,7 +66,30 @@ protected:
     Options m_queueOptions = NoOptions;
     CIORequestList requests;
 
+    // the queued request whose signal is being handled: sender() walks every
+    // connection into the queue, which made long queues quadratic
+    CIORequest *signalSender() const;
+
 private:
+    // What the queue knows of one queued request: how often it stands in the
+    // list and the progress it reported last, so the sums never need a walk.
+    struct Entry
+    {
+        int count = 0;
+        int min = 0;
+        int max = 0;
+        int value = 0;
+    };
+
+    void adopt(CIORequest *request);
+    void account(CIORequest *request, int value, int min, int max);
+    void forgetAll();
+
+    QHash<CIORequest *, Entry> m_entries;
+    qint64 m_sumMin = 0;
+    qint64 m_sumMax = 0;
+    qint64 m_sumValue = 0;
+    CIORequest *m_sender = nullptr;
     bool m_finishing = false;
 };
 
