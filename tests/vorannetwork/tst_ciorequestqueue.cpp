@@ -704,6 +704,29 @@ private slots:
         QCOMPARE(QList<QVariantList>(progress), QList<QVariantList>({{4, 0, 11}, {11, 0, 11}, {10, 0, 11}}));
     }
 
+    // a request standing twice counts twice, also after its range changed, until it is removed
+    void progressOfRepeatedAndRemovedRequests()
+    {
+        CIORequestQueue *q = makeQueue(true);
+        auto *twice = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        auto *once = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        q->enqueue(CIORequestList{twice, once, twice});
+        QCOMPARE(q->progressMax(), 3);
+        twice->setProgressRange(0, 10);
+        twice->setProgressValue(4);
+        QCOMPARE(q->progressMax(), 3); // not current: nothing followed yet
+        q->enqueue(new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never));
+        QCOMPARE(q->progressMax(), 22);
+        QCOMPARE(q->progressValue(), 8);
+        q->remove(twice);
+        QCOMPARE(q->requestCount(), 2);
+        QCOMPARE(q->progressMax(), 2);
+        QCOMPARE(q->progressValue(), 0);
+        q->enqueue(twice);
+        QCOMPARE(q->progressMax(), 12);
+        QCOMPARE(q->progressValue(), 4);
+    }
+
     void descriptionFollowsCurrent()
     {
         CIORequestQueue *q = makeQueue(true);
