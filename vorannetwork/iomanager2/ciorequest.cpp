@@ -219,7 +219,7 @@ void CIORequest::finish(int error)
     emit finished(error, int(m_executionTime));
 }
 
-void CIORequest::reset()
+void CIORequest::abortRun()
 {
     if (isRunning())
         finish(ResetError);
@@ -227,6 +227,11 @@ void CIORequest::reset()
     elapsedTimer.invalidate();
     if (timeoutTimer)
         timeoutTimer->stop();
+}
+
+void CIORequest::reset()
+{
+    abortRun();
     m_error = NoError;
     m_errorString.clear();
     setProgressValue(m_progressMin);

@@ -112,6 +112,10 @@ protected:
     QPointer<QTimer> timeoutTimer;
     QPointer<CIOManager> m_manager;
 
+    // The first steps of reset and clear: a run in progress ends with
+    // ResetError, then no time is kept and no time-out counts.
+    void abortRun();
+
     // Shared by the protocol requests: write a whole frame through the
     // manager and flush it (false when it did not go out whole), drop what
     // waits on an open device, and restart a positive time-out.

@@ -98,12 +98,7 @@ CIORequest *CIORequestQueue::signalSender() const
 
 void CIORequestQueue::clear()
 {
-    if (isRunning())
-        finish(ResetError);
-    m_executionTime = 0;
-    elapsedTimer.invalidate();
-    if (timeoutTimer)
-        timeoutTimer->stop();
+    abortRun();
     m_currentIndex = -1;
     // take the list first: disconnecting or deleting must not see it half-emptied
     const CIORequestList dropped = std::exchange(requests, CIORequestList());
@@ -144,12 +139,7 @@ void CIORequestQueue::remove(CIORequest *request)
 
 void CIORequestQueue::reset()
 {
-    if (isRunning())
-        finish(ResetError);
-    m_executionTime = 0;
-    elapsedTimer.invalidate();
-    if (timeoutTimer)
-        timeoutTimer->stop();
+    abortRun();
     m_currentIndex = -1;
     const CIORequestList list = requests;
     for (CIORequest *request : list)
