@@ -53,10 +53,7 @@ QByteArray v9Encode(quint8 address, char command, char subcommand, const QByteAr
     body.append(subcommand);
     body.append(payload);
     body[0] = char(vr9BodyCrc(body));
-    int escaped = 0;
-    for (const char c : qAsConst(body))
-        escaped += (quint8(c) >= 0xB2 && quint8(c) <= 0xB4);
-    QByteArray frame(body.size() + 4 + escaped, Qt::Uninitialized);
+    QByteArray frame(vr9FrameLength(body.constData(), body.size()), Qt::Uninitialized);
     frame.resize(vr9FrameWrite(body.constData(), body.size(), frame.data(), frame.size()));
     return frame;
 }

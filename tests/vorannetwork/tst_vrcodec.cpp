@@ -103,6 +103,7 @@ private slots:
 
         QCOMPARE(v9Body(quint8(address), command, subcommand, payload), body);
 
+        QCOMPARE(vr9FrameLength(body.constData(), body.size()), frame.size());
         QByteArray out(frame.size(), '\x55');
         QCOMPARE(vr9FrameWrite(body.constData(), body.size(), out.data(), out.size()), frame.size());
         QCOMPARE(out, frame);
@@ -186,6 +187,7 @@ private slots:
                 c = char(random.bounded(4) == 0 ? 0xB2 + random.bounded(3) : random.bounded(256));
             const QByteArray frame = v9Frame(body);
             QCOMPARE(frame.size(), weightOf(body) + 4);
+            QCOMPARE(vr9FrameLength(body.constData(), body.size()), frame.size());
 
             const std::vector<char> in = exact(frame);
             std::vector<char> decoded(in.size());

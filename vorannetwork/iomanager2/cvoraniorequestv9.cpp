@@ -30,10 +30,7 @@ bool CVoranIORequestV9::execImplementation()
     body.append(payload);
     body[0] = char(vr9BodyCrc(body));
 
-    int escaped = 0;
-    for (const char c : qAsConst(body))
-        escaped += (quint8(c) >= 0xB2 && quint8(c) <= 0xB4);
-    frame.resize(body.size() + 4 + escaped);
+    frame.resize(vr9FrameLength(body.constData(), body.size()));
     frame.resize(vr9FrameWrite(body.constData(), body.size(), frame.data(), frame.size()));
     if (frame.size() < 6) {
         finish(StartError);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -50,16 +51,33 @@ quint8 vr9BodyCrc(const QByteArray &body)
     return vr9Crc8(body.constData() + 1, body.size() - 1);
 }
 
+namespace {
+
+qint64 frameLength(const uchar *body, int length)
+{
+    int escapes = 0;
+    for (int i = 0; i < length; ++i)
+        escapes += isSpecial(body[i]);
+    return qint64(length) + 4 + escapes;
+}
+
+} // namespace
+
+int vr9FrameLength(const char *body, int length)
+{
+    if (length < 0 || (length > 0 && !body))
+        return 0;
+    const qint64 total = frameLength(reinterpret_cast<const uchar *>(body), length);
+    return total <= std::numeric_limits<int>::max() ? int(total) : 0;
+}
+
 int vr9FrameWrite(const char *body, int length, char *out, int capacity)
 {
     if (length < 0 || (length > 0 && !body) || !out)
         return 0;
     const uchar *src = reinterpret_cast<const uchar *>(body);
     const uchar *srcEnd = src + length;
-    qint64 escapes = 0;
-    for (const uchar *p = src; p < srcEnd; ++p)
-        escapes += isSpecial(*p);
-    const qint64 total = qint64(length) + 4 + escapes;
+    const qint64 total = frameLength(src, length);
     if (qint64(capacity) < total)
         return 0;
 
@@ -67,13 +85,17 @@ int vr9FrameWrite(const char *body, int length, char *out, int capacity)
     *o++ = 0xFF;
     *o++ = 0xFF;
     *o++ = StartByte;
-    for (const uchar *p = src; p < srcEnd; ++p) {
-        const uchar c = *p;
-        if (isSpecial(c)) {
+    // copy the runs between special bytes in one go; they are most of a pixel stream
+    const uchar *p = src;
+    while (p < srcEnd) {
+        const uchar *run = p;
+        while (p < srcEnd && !isSpecial(*p))
+            ++p;
+        std::memcpy(o, run, size_t(p - run));
+        o += p - run;
+        if (p < srcEnd) {
             *o++ = EscapeByte;
-            *o++ = uchar(c - EscapeByte);
-        } else {
-            *o++ = c;
+            *o++ = uchar(*p++ - EscapeByte);
         }
     }
     *o = EndByte;
@@ -127,8 +149,14 @@ QList<QByteArray> vr9SplitPayload(const QByteArray &data)
     while (p < end) {
         const uchar *chunk = p;
         int weight = 0;
-        while (weight < ChunkWeight && p < end)
-            weight += isSpecial(*p++) ? 2 : 1;
+        while (weight < ChunkWeight && p < end) {
+            // no byte of a block this long can find the weight at the limit already,
+            // so whole blocks are taken, in a loop the compiler can vectorise
+            const int block = int(qMin<qint64>(qMax(1, (ChunkWeight - weight + 1) / 2), end - p));
+            for (int i = 0; i < block; ++i)
+                weight += 1 + isSpecial(p[i]);
+            p += block;
+        }
         chunks.append(data.mid(int(chunk - begin), int(p - chunk)));
     }
     return chunks;

@@ -15,6 +15,10 @@ struct Vr9Pack
     int size = 0;
 };
 
+// The length of the frame that vr9FrameWrite makes of a body; 0 for a
+// negative length or a frame too long for an int.
+int vr9FrameLength(const char *body, int length);
+
 // CRC-8, polynomial 0x31, initial 0xFF, final XOR 0xFF; 0 for no bytes.
 quint8 vr9Crc8(const char *data, int length);
 // The value of body byte 0: 0 for a body without payload, else the CRC of the rest.
