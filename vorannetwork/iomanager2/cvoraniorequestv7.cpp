@@ -2,9 +2,7 @@
 
 #include "cioconnection.h"
 
-CVoranIORequestV7::CVoranIORequestV7() : CIORequest(nullptr)
-{
-}
+CVoranIORequestV7::CVoranIORequestV7() : CIORequest(nullptr) {}
 
 CVoranIORequestV7::~CVoranIORequestV7() = default;
 

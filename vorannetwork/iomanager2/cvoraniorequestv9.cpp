@@ -2,9 +2,7 @@
 
 #include "cioconnection.h"
 
-CVoranIORequestV9::CVoranIORequestV9() : CIORequest(nullptr)
-{
-}
+CVoranIORequestV9::CVoranIORequestV9() : CIORequest(nullptr) {}
 
 CVoranIORequestV9::~CVoranIORequestV9() = default;
 
