@@ -39,7 +39,12 @@ void CIOConnectRequest::close()
         return;
     QIODevice *device = m_device;
     m_device = nullptr;
-    disconnect(device, nullptr, this, nullptr);
+    releaseDevice(device, this);
+}
+
+void CIOConnectRequest::releaseDevice(QIODevice *device, QObject *owner)
+{
+    disconnect(device, nullptr, owner, nullptr);
     if (auto *socket = qobject_cast<QAbstractSocket *>(device))
         socket->abort();
     else

@@ -14,6 +14,10 @@ class CIOConnectRequest : public CIORequest
     Q_OBJECT
 
 public:
+    // Cuts the device's connections to owner, stops it (a socket drops what it
+    // has not sent) and deletes it later: it may still be inside one of its signals.
+    static void releaseDevice(QIODevice *device, QObject *owner);
+
     explicit CIOConnectRequest(QObject *parent = nullptr);
     ~CIOConnectRequest() override;
 

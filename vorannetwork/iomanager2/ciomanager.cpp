@@ -175,13 +175,7 @@ void CIOManager::close()
 
     QIODevice *device = m_device;
     m_device = nullptr;
-    disconnect(device, nullptr, this, nullptr);
-    if (auto *socket = qobject_cast<QAbstractSocket *>(device))
-        socket->abort();
-    else
-        device->close();
-    // the device may still be inside one of its own signals
-    device->deleteLater();
+    CIOConnectRequest::releaseDevice(device, this);
 
     if (pendingRequest && pendingRequest->isRunning()) {
         pendingRequest->setErrorString(text);
