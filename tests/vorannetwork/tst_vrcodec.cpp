@@ -297,6 +297,25 @@ private slots:
 
     void v7BytesNull() { QVERIFY(vr7PackBytes(nullptr).isEmpty()); }
 
+    // a null pointer is never dereferenced: nothing written, nothing consumed
+    void nullPointers()
+    {
+        const QByteArray frame = QByteArray::fromHex("ffffb3d00154314142b4");
+        char out[64];
+        int length = -1;
+        int status = 0;
+        QCOMPARE(int(vr9Crc8(nullptr, 5)), 0);
+        QCOMPARE(int(vr7HexByte(nullptr)), 0);
+        QCOMPARE(vr9FrameRead(frame.constData(), frame.size(), nullptr, &length, &status), 0);
+        QCOMPARE(length, 0);
+        QCOMPARE(vr9FrameRead(nullptr, 5, out, &length, &status), 0);
+        QCOMPARE(status, int('B'));
+        QCOMPARE(vr9FrameWrite(nullptr, 5, out, int(sizeof out)), 0);
+        QCOMPARE(vr9FrameWrite(frame.constData(), 4, nullptr, 64), 0);
+        QCOMPARE(vr7PackWrite(nullptr, out, int(sizeof out)), 0);
+        QCOMPARE(vr7PackRead(nullptr, 5, nullptr, &status), 0);
+    }
+
     void v7Read_data()
     {
         QTest::addColumn<QByteArray>("data");

@@ -47,6 +47,8 @@ inline uchar *putHex(uchar *o, quint8 byte)
 
 quint8 vr7HexByte(const char *pair)
 {
+    if (!pair)
+        return 0;
     const quint8 high = digitTable[uchar(pair[0])];
     const quint8 low = digitTable[uchar(pair[1])];
     return quint8((high << 4) | low);

@@ -37,7 +37,7 @@ inline bool isSpecial(uchar c)
 quint8 vr9Crc8(const char *data, int length)
 {
     const uchar *p = reinterpret_cast<const uchar *>(data);
-    const uchar *end = p + (length > 0 ? length : 0);
+    const uchar *end = p + (data && length > 0 ? length : 0);
     quint8 crc = 0xFF;
     while (p < end)
         crc = crcTable[crc ^ *p++];
@@ -108,8 +108,9 @@ int vr9FrameRead(const char *data, int length, char *body, int *bodyLength, int 
     int consumed = 0;
     int written = 0;
     const uchar *begin = reinterpret_cast<const uchar *>(data);
-    const uchar *start =
-        (data && length > 0) ? static_cast<const uchar *>(std::memchr(begin, StartByte, size_t(length))) : nullptr;
+    const uchar *start = (data && body && length > 0)
+                             ? static_cast<const uchar *>(std::memchr(begin, StartByte, size_t(length)))
+                             : nullptr;
     if (start) {
         found = 'E';
         const uchar *p = start + 1;
