@@ -165,6 +165,7 @@ private slots:
     void partialRead_data();
     void partialRead();
     void managerConnectionAndDelayedClose();
+    void restartKeepsDevice();
     void clearDuringConnect();
     void noDevice_data();
     void noDevice();
@@ -619,6 +620,33 @@ void TestCIOManager::managerConnectionAndDelayedClose()
     QTRY_VERIFY(!manager.device());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(device.isNull());
+}
+
+// exec() on a running manager ends that run, which starts the close timer; the new run keeps its device
+void TestCIOManager::restartKeepsDevice()
+{
+    TestManager manager;
+    manager.setQueueOptions(CIORequestQueue::StopOnError | CIORequestQueue::CloseOnFinish |
+                            CIORequestQueue::IgnoreDevice);
+    manager.setCloseTimeout(50);
+    auto *buffer = new QBuffer;
+    QVERIFY(buffer->open(QIODevice::ReadWrite));
+    manager.setDevice(buffer);
+    auto *delay = new CIODelayRequest;
+    delay->setTimeout(400);
+    manager.enqueue(delay);
+    QSignalSpy finished(&manager, &CIORequest::finished);
+
+    QVERIFY(manager.exec());
+    QVERIFY(manager.exec());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(CIORequest::ResetError));
+    QTest::qWait(200);
+    QCOMPARE(manager.device(), buffer);
+    QVERIFY(manager.isRunning());
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.at(1).at(0).toInt(), int(CIORequest::NoError));
+    QTRY_VERIFY(!manager.device());
 }
 
 void TestCIOManager::clearDuringConnect()

@@ -130,6 +130,10 @@ void CIOManager::reset()
         closeTimer->stop();
     pendingRequest = nullptr;
     CIORequestQueue::reset();
+    // ending a run in progress went through finish(), which starts the close timer
+    // again; a restart must not have its device closed under it
+    if (closeTimer)
+        closeTimer->stop();
 }
 
 void CIOManager::finish(int error)
