@@ -33,12 +33,9 @@ protected:
     bool execImplementation() override;
     int readImplementation(const QByteArray &data) override;
     void timeoutImplementation() override;
-
-protected slots:
     virtual bool processReply(const Vr7Pack *reply);
     virtual bool restartImplementation(int error);
 
-protected:
     int m_repeatCount = 0;
     int m_repeatLimit = 2;
 
