@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 VR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-VR_JOBS=$(nproc 2>/dev/null || echo 2)
+VR_JOBS=${VR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 VR_PACKAGES=(cmake g++ make qtbase5-dev libqt5serialport5-dev libqt5svg5-dev qt5-image-formats-plugins)
 
