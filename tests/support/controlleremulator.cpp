@@ -494,7 +494,8 @@ void ControllerEmulator::receive(const Peer &peer, QByteArray *buffer, const QBy
     if (bytes.isEmpty())
         return;
     m_lastPeer = peer;
-    m_chunks.append(bytes);
+    if (m_recording)
+        m_chunks.append(bytes);
     buffer->append(bytes);
     // Take every frame out first: answering may hang up and so drop the buffer.
     QList<Request> frames;
@@ -511,8 +512,12 @@ void ControllerEmulator::receive(const Peer &peer, QByteArray *buffer, const QBy
 
 void ControllerEmulator::handle(const Peer &peer, Request request)
 {
-    m_requests.append(request);
-    emit requestReceived(m_requests.size() - 1);
+    if (m_recording) {
+        m_requests.append(request);
+        emit requestReceived(m_requests.size() - 1);
+    } else {
+        emit requestReceived(-1);
+    }
     // A controller ignores bad frames and does not answer commands sent as needing no reply.
     if (!request.valid || request.subcommand == '#')
         return;
@@ -583,7 +588,7 @@ bool ControllerEmulator::write(const Peer &peer, const QByteArray &bytes)
     case NoLink:
         break;
     }
-    if (written)
+    if (written && m_recording)
         m_sent.append(bytes);
     return written;
 }

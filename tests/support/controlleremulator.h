@@ -107,6 +107,10 @@ public:
     QList<QByteArray> sentChunks() const { return m_sent; }
     int connectionCount() const { return m_connectionCount; }
     void clearRecords();
+    // Long runs keep no records: requests, received and sent bytes are then not kept, and
+    // requestReceived carries -1.
+    void setRecording(bool on) { m_recording = on; }
+    bool isRecording() const { return m_recording; }
 
     // Sends bytes now, outside any script: to the peer that sent the latest bytes, or on a given link.
     bool send(const QByteArray &bytes);
@@ -159,6 +163,7 @@ private:
     QList<QByteArray> m_chunks;
     QList<QByteArray> m_sent;
     int m_connectionCount = 0;
+    bool m_recording = true;
     QElapsedTimer m_clock;
 };
 
