@@ -200,11 +200,12 @@ ControllerEmulator::Action ControllerEmulator::Action::delay(int ms, const QByte
     return action;
 }
 
-ControllerEmulator::Action ControllerEmulator::Action::hangUp(int delayMs)
+ControllerEmulator::Action ControllerEmulator::Action::hangUp(int delayMs, const QByteArray &first)
 {
     Action action;
     action.kind = HangUp;
     action.delayMs = delayMs;
+    action.bytes = first;
     return action;
 }
 
@@ -549,6 +550,9 @@ void ControllerEmulator::perform(const Peer &peer, const Request &request, const
     case Action::Silent:
         return;
     case Action::HangUp:
+        // a TCP close still delivers what was written before it
+        if (!action.bytes.isEmpty())
+            write(peer, action.bytes);
         hangUp(peer);
         return;
     }

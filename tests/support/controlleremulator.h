@@ -51,7 +51,7 @@ public:
         Kind kind = Answer;
         char status = '0';
         QByteArray payload; // of the reply frame
-        QByteArray bytes;   // sent as they are by Garbage and RawReply
+        QByteArray bytes;   // sent as they are by Garbage and RawReply, and by HangUp before it hangs up
         int delayMs = 0;
         int pieceSize = 0;
         int pieceDelayMs = 0;
@@ -64,7 +64,8 @@ public:
         static Action split(int pieceSize, int pieceDelayMs, const QByteArray &payload = QByteArray(),
                             char status = '0');
         static Action delay(int ms, const QByteArray &payload = QByteArray(), char status = '0');
-        static Action hangUp(int delayMs = 0);
+        // first goes out before the line is dropped: a reply cut off mid-frame
+        static Action hangUp(int delayMs = 0, const QByteArray &first = QByteArray());
 
         Action after(int ms) const;
         Action inPieces(int size, int gapMs) const;
