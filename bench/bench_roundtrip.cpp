@@ -5,6 +5,7 @@
 #include "ciomanager.h"
 #include "controlleremulator.h"
 #include "cvoraniorequestv9.h"
+#include "ratioreporter.h"
 #include "vr9pack.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -290,50 +290,6 @@ VR_ROUNDTRIP(Tcp);
 VR_ROUNDTRIP(Udp);
 VR_ROUNDTRIP(Pty);
 
-// The console output, then the ratios of each link's three loops.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        // with repetitions, the median stands for the benchmark
-        for (const Run &run : reports) {
-            if (run.error_occurred)
-                continue;
-            const std::string &name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                m_times[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_times[name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nper command (us)       manager    Qt loop   blocking   manager/Qt  manager/blocking\n");
-        for (const char *link : {"Tcp", "Udp", "Pty"}) {
-            const double manager = time("managerLoop", link);
-            const double qt = time("qtLoop", link);
-            const double blocking = time("blockingLoop", link);
-            if (manager <= 0 || qt <= 0 || blocking <= 0)
-                continue;
-            std::printf("%-20s %10.1f %10.1f %10.1f %12.2f %17.2f\n", link, manager, qt, blocking, manager / qt,
-                        manager / blocking);
-        }
-    }
-
-private:
-    double time(const std::string &loop, const char *link) const
-    {
-        const auto it = m_times.find(loop + "/" + link);
-        return it == m_times.end() ? 0 : it->second;
-    }
-
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -350,7 +306,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     controller = &line;
-    RatioReporter reporter;
+    std::vector<RatioReporter::Row> rows;
+    for (const std::string link : {"Tcp", "Udp", "Pty"})
+        rows.push_back({link, {"managerLoop/" + link, "qtLoop/" + link, "blockingLoop/" + link}});
+    RatioReporter reporter("per command (us)", {"manager", "Qt", "blocking"}, rows);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     controller = nullptr;
     benchmark::Shutdown();
