@@ -13,6 +13,10 @@ public:
     explicit CFlagWidgetOld(QWidget *parent = nullptr);
     ~CFlagWidgetOld() override;
 
+protected:
+    using QListWidget::edit;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
 private slots:
     void listItemClicked(QListWidgetItem *item);
 };
