@@ -119,6 +119,31 @@ public:
     int extra = 0;
 };
 
+// A configuration whose names match properties of the editor below that a flag set can leave out:
+// inherited ones and a read-only one.
+struct ForeignConfig
+{
+    Q_GADGET
+    Q_PROPERTY(QString objectName MEMBER objectName)
+    Q_PROPERTY(int baseValue MEMBER baseValue)
+    Q_PROPERTY(int readOnly MEMBER readOnly)
+
+public:
+    QString objectName = QStringLiteral("renamed");
+    int baseValue = 6;
+    int readOnly = 8;
+};
+
+// A configuration whose one property cannot be written.
+struct FixedConfig
+{
+    Q_GADGET
+    Q_PROPERTY(int count READ count)
+
+public:
+    int count() const { return 3; }
+};
+
 class EditorBase : public CObject
 {
     Q_OBJECT
@@ -286,6 +311,8 @@ private slots:
     void copyToGadget();
     void copyFromGadgetSignals();
     void copyFromGadgetDynamic();
+    void copyFromGadgetLeavesExcluded_data();
+    void copyFromGadgetLeavesExcluded();
     void copyWithoutStaticProp();
     void copyRejectsBadArguments();
 
@@ -644,6 +671,11 @@ void TstSettingsUtils::copyToGadget()
     QVERIFY(::copyToGadget(&editor, &Editor::staticMetaObject, &config, &EditorConfig::staticMetaObject,
                            flags | CObject::DynamicProp));
     QCOMPARE(config.extra, 12);
+
+    // a write that the gadget refuses is not reported
+    FixedConfig fixed;
+    QVERIFY(!::copyToGadget(&editor, &Editor::staticMetaObject, &fixed, &FixedConfig::staticMetaObject,
+                            CObject::StaticProp | CObject::ForceWrite));
 }
 
 void TstSettingsUtils::copyFromGadgetSignals()
@@ -708,6 +740,53 @@ void TstSettingsUtils::copyFromGadgetDynamic()
     QVERIFY(::copyFromGadget(&plain, &QObject::staticMetaObject, &config, &EditorConfig::staticMetaObject, flags));
     QCOMPARE(plain.property("count").toInt(), 0);
     QCOMPARE(plain.property("extra").toInt(), 4);
+}
+
+void TstSettingsUtils::copyFromGadgetLeavesExcluded_data()
+{
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<QList<QByteArray>>("written");
+
+    const CObject::PropertyFlags dynamic = CObject::DynamicProp;
+    QTest::newRow("own writable") << uint(CObject::ClassProperties | dynamic) << QList<QByteArray>();
+    QTest::newRow("own, read-only among them")
+        << uint(CObject::StaticProp | CObject::StoredProp | dynamic) << QList<QByteArray>();
+    QTest::newRow("with base") << uint(CObject::StoredProperties) << QList<QByteArray>{"objectName", "baseValue"};
+    QTest::newRow("with base, read-only among them")
+        << uint(CObject::StaticProp | CObject::IncludeBase | dynamic) << QList<QByteArray>{"objectName", "baseValue"};
+}
+
+void TstSettingsUtils::copyFromGadgetLeavesExcluded()
+{
+    QFETCH(uint, flags);
+    QFETCH(QList<QByteArray>, written);
+
+    Editor editor;
+    editor.setObjectName(QStringLiteral("editor"));
+    editor.setCount(2);
+    QList<QByteArray> changedNames;
+    connect(&editor, &CObject::propertyChanged, this,
+            [&changedNames](const char *name, const QVariant &) { changedNames << QByteArray(name); });
+    int changes = 0;
+    connect(&editor, &CObject::changed, this, [&changes] { ++changes; });
+    const ForeignConfig config;
+    const QMetaObject *e = &Editor::staticMetaObject;
+    const QMetaObject *c = &ForeignConfig::staticMetaObject;
+
+    QCOMPARE(::copyFromGadget(&editor, e, &config, c, CObject::PropertyFlags(flags)), !written.isEmpty());
+    QCOMPARE(changedNames, written);
+    QCOMPARE(changes, written.isEmpty() ? 0 : 1);
+    const bool base = written.contains("objectName");
+    QCOMPARE(editor.objectName(), base ? QStringLiteral("renamed") : QStringLiteral("editor"));
+    QCOMPARE(editor.baseValue(), base ? 6 : 0);
+    QCOMPARE(editor.count(), 2);
+    // a declared name never becomes a dynamic property
+    QVERIFY(editor.dynamicPropertyNames().isEmpty());
+
+    // the copy settles: nothing left to write
+    changedNames.clear();
+    QVERIFY(!::copyFromGadget(&editor, e, &config, c, CObject::PropertyFlags(flags)));
+    QVERIFY(changedNames.isEmpty());
 }
 
 void TstSettingsUtils::copyWithoutStaticProp()
