@@ -4,6 +4,9 @@
 
 #include <QMetaProperty>
 #include <QSettings>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,19 +21,22 @@ void registerContainerTypes()
     qRegisterMetaType<VariantMap>();
 }
 
-// A damaged "size" must not make the reader walk through billions of empty entries: read no
-// further than the highest entry actually present. Call inside beginReadArray.
-int presentEntries(QSettings *settings, int size)
+// The numbers of the entries present that "size" covers, in order. A damaged file controls the
+// size and the entry numbers alike, so the work follows the groups that exist, not either number.
+// Call inside beginReadArray.
+QVector<int> presentEntries(QSettings *settings, int size)
 {
-    int highest = 0;
+    QVector<int> numbers;
     const QStringList groups = settings->childGroups();
     for (const QString &group : groups) {
         bool ok = false;
         const int number = group.toInt(&ok);
-        if (ok && number > highest)
-            highest = number;
+        // setArrayIndex reaches an entry only by its plain decimal name
+        if (ok && number >= 1 && number <= size && group == QString::number(number))
+            numbers.append(number);
     }
-    return qMin(size, highest);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 } // namespace
@@ -172,9 +178,9 @@ QVariantList readList(QSettings *settings, const QString &key)
     QVariantList list;
     if (!settings)
         return list;
-    const int n = presentEntries(settings, settings->beginReadArray(key));
-    for (int i = 0; i < n; ++i) {
-        settings->setArrayIndex(i);
+    const QVector<int> entries = presentEntries(settings, settings->beginReadArray(key));
+    for (const int number : entries) {
+        settings->setArrayIndex(number - 1);
         list.append(loadValue(settings, QStringLiteral("value"), QVariant()));
     }
     settings->endArray();
@@ -186,9 +192,9 @@ QMap<QVariant, QVariant> readMap(QSettings *settings, const QString &key)
     VariantMap map;
     if (!settings)
         return map;
-    const int n = presentEntries(settings, settings->beginReadArray(key));
-    for (int i = 0; i < n; ++i) {
-        settings->setArrayIndex(i);
+    const QVector<int> entries = presentEntries(settings, settings->beginReadArray(key));
+    for (const int number : entries) {
+        settings->setArrayIndex(number - 1);
         const QVariant k = loadValue(settings, QStringLiteral("key"), QVariant());
         const QVariant v = loadValue(settings, QStringLiteral("value"), QVariant());
         map.insert(k, v);

@@ -3,6 +3,7 @@
 #include "csettingsutils.h"
 #include "ctypetraitgadget.h"
 #include "cvoranapplication.h"
+#include "freshstore.h"
 #include "vrtestmain.h"
 
 #include <QDataStream>
@@ -541,6 +542,34 @@ void TstSettingsUtils::badStoredValues_data()
                                                   {"K/size", 2000000000},
                                                   {"K/1/key", "k"}}
                                    << map({{QStringLiteral("k"), QVariant()}}) << QByteArray();
+    // the file names the entries as well as the size: only those present are read
+    QTest::newRow("huge entry number") << QVariantMap{{"K/metaTypeName", "QVariantList"},
+                                                      {"K/size", 2147483647},
+                                                      {"K/2147483646/value", "a"}}
+                                       << QVariant(QVariantList{"a"}) << QByteArray();
+    QTest::newRow("huge map entry number") << QVariantMap{{"K/metaTypeName", "QMap<QVariant,QVariant>"},
+                                                          {"K/size", 2147483647},
+                                                          {"K/2147483646/key", "k"},
+                                                          {"K/2147483646/value", "v"}}
+                                           << map({{QStringLiteral("k"), QStringLiteral("v")}}) << QByteArray();
+    QTest::newRow("missing entries") << QVariantMap{{"K/metaTypeName", "QVariantList"},
+                                                    {"K/size", 20},
+                                                    {"K/3/value", "c"},
+                                                    {"K/10/value", "j"},
+                                                    {"K/19/value", "y"},
+                                                    {"K/21/value", "beyond size"},
+                                                    {"K/03/value", "not an entry name"},
+                                                    {"K/x/value", "not a number"}}
+                                     << QVariant(QVariantList{"c", "j", "y"}) << QByteArray();
+    QTest::newRow("missing map entries") << QVariantMap{{"K/metaTypeName", "QMap<QVariant,QVariant>"},
+                                                        {"K/size", 30},
+                                                        {"K/2/key", "b"},
+                                                        {"K/29/key", "a"},
+                                                        {"K/29/value", 1},
+                                                        {"K/30/key", "a"},
+                                                        {"K/30/value", 2}}
+                                         << map({{QStringLiteral("a"), 2}, {QStringLiteral("b"), QVariant()}})
+                                         << QByteArray();
     QTest::newRow("void") << QVariantMap{{"K/metaTypeName", "void"}, {"K/size", 1}} << fallback
                           << QByteArray("Trying to create a QVariant instance of QMetaType::Void type, an invalid "
                                         "QVariant will be constructed instead");
@@ -574,7 +603,8 @@ void TstSettingsUtils::badStoredValues()
         for (auto it = raw.cbegin(); it != raw.cend(); ++it)
             s->setValue(it.key(), it.value());
     }
-    auto s = store();
+    auto s = freshStore(store().get(), m_dir->path());
+    QVERIFY(s);
     const QVariant loaded = loadValue(s.get(), QStringLiteral("K"), QStringLiteral("default"));
     QVERIFY2(sameValue(loaded, expected), describe(loaded));
     QCOMPARE(s->group(), QString());
