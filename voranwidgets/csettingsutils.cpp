@@ -58,7 +58,8 @@ void saveValue(QSettings *settings, const QString &key, const QVariant &value)
         savePair(settings, key, qvariant_cast<VariantPair>(value));
         return;
     } else if (value.canConvert(QMetaType::QVariantList)) {
-        saveList(settings, key, value.toList());
+        // toList() is empty for every sequence but a QVariantList or QStringList
+        saveList(settings, key, qvariant_cast<QVariantList>(value));
         return;
     } else if (value.canConvert<VariantMap>()) {
         saveMap(settings, key, qvariant_cast<VariantMap>(value));

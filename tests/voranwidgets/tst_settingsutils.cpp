@@ -6,6 +6,7 @@
 #include "freshstore.h"
 #include "vrtestmain.h"
 
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QRect>
 #include <QSettings>
@@ -368,6 +369,19 @@ void TstSettingsUtils::roundTrip_data()
                                 << QStringList{"K/metaTypeName", "K/size"} << "QVariantList";
     QTest::newRow("string list") << QVariant(QStringList{"a", "b"}) << QVariant(QVariantList{"a", "b"})
                                  << QStringList{"K/1/value", "K/2/value", "K/metaTypeName", "K/size"} << "QVariantList";
+    // other sequential containers keep their elements, as a QVariantList
+    const QStringList twoEntries{"K/1/value", "K/2/value", "K/metaTypeName", "K/size"};
+    QTest::newRow("int list") << QVariant::fromValue(QList<int>{3, -4}) << QVariant(QVariantList{3, -4}) << twoEntries
+                              << "QVariantList";
+    QTest::newRow("string vector") << QVariant::fromValue(QVector<QString>{"a", "b"})
+                                   << QVariant(QVariantList{"a", "b"}) << twoEntries << "QVariantList";
+    QTest::newRow("byte array list") << QVariant::fromValue(QByteArrayList{"a", "b"})
+                                     << QVariant(QVariantList{QByteArray("a"), QByteArray("b")}) << twoEntries
+                                     << "QVariantList";
+    QTest::newRow("rect list") << QVariant::fromValue(QList<QRect>{QRect(1, 2, 3, 4), QRect()})
+                               << QVariant(QVariantList{QRect(1, 2, 3, 4), QRect()}) << twoEntries << "QVariantList";
+    QTest::newRow("double vector") << QVariant::fromValue(QVector<double>{0.5, -2.25})
+                                   << QVariant(QVariantList{0.5, -2.25}) << twoEntries << "QVariantList";
     const QVariant p = pair(1, QStringLiteral("x"));
     QTest::newRow("pair") << p << p << QStringList{"K/first", "K/metaTypeName", "K/second"}
                           << "QPair<QVariant,QVariant>";
@@ -406,7 +420,8 @@ void TstSettingsUtils::roundTrip()
         s->endGroup();
         QCOMPARE(s->group(), QString());
     }
-    auto s = store();
+    auto s = freshStore(store().get(), m_dir->path());
+    QVERIFY(s);
     s->beginGroup(QStringLiteral("dialog"));
     QStringList stored = s->allKeys();
     stored.sort();
