@@ -68,7 +68,12 @@ void saveValue(QSettings *settings, const QString &key, const QVariant &value)
     // a tree left by an earlier value would shadow the plain one when read back
     if (!key.isEmpty() && settings->contains(key + QLatin1Char('/') + QStringLiteral("metaTypeName")))
         settings->remove(key);
-    settings->setValue(key, value);
+    // a registered enum type has no stream operators, so QSettings would keep it empty: keep the
+    // number, as for an enum that is not registered
+    if (QMetaType::typeFlags(type) & QMetaType::IsEnumeration)
+        settings->setValue(key, value.toLongLong());
+    else
+        settings->setValue(key, value);
 }
 
 QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defaultValue)
@@ -103,7 +108,7 @@ QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defa
                 continue;
             QVariant p = property.readOnGadget(v.constData());
             p = loadValue(settings, QString::fromLatin1(property.name()), p);
-            property.writeOnGadget(v.data(), p);
+            property.writeOnGadget(v.data(), toPropertyType(property, p));
         }
         if (!key.isEmpty())
             settings->endGroup();
@@ -236,4 +241,17 @@ void saveObjectProperties(QSettings *settings, const QString &group, QObject *ob
     }
     if (!group.isEmpty())
         settings->endGroup();
+}
+
+QVariant toPropertyType(const QMetaProperty &property, const QVariant &value)
+{
+    const int type = property.userType();
+    if (!value.isValid() || type == QMetaType::QVariant || value.userType() == type)
+        return value;
+    QVariant converted = value;
+    if (property.isEnumType()) {
+        // every enum or flag property takes an int; a text that is no number may still name enumerators
+        return converted.convert(QMetaType::Int) ? converted : value;
+    }
+    return converted.convert(type) ? converted : value;
 }

@@ -81,6 +81,33 @@ public:
 };
 Q_DECLARE_METATYPE(StoredGadget)
 
+// A gadget kept property by property whose enum and flags come back from a fresh store as text.
+struct ModeGadget
+{
+    Q_GADGET
+    Q_CLASSINFO("storeAsProperties", "true")
+    Q_PROPERTY(Mode mode MEMBER mode)
+    Q_PROPERTY(Modes modes READ modes WRITE setModes)
+
+public:
+    enum Mode { First = 0, Middle = 2, Last = 4 };
+    Q_ENUM(Mode)
+    enum ModeFlag { Left = 1, Right = 4 };
+    Q_DECLARE_FLAGS(Modes, ModeFlag)
+    Q_FLAG(Modes)
+
+    Modes modes() const { return m_modes; }
+    void setModes(Modes modes) { m_modes = modes; }
+    bool operator==(const ModeGadget &other) const { return mode == other.mode && m_modes == other.m_modes; }
+
+    Mode mode = Middle;
+
+private:
+    Modes m_modes = Left;
+};
+Q_DECLARE_METATYPE(ModeGadget)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ModeGadget::Modes)
+
 struct CaseGadget
 {
     Q_GADGET
@@ -245,6 +272,8 @@ bool sameValue(const QVariant &loaded, const QVariant &expected)
         const StoredGadget b = expected.value<StoredGadget>();
         return a.name == b.name && a.count == b.count && sameValue(a.items, b.items);
     }
+    if (expected.userType() == qMetaTypeId<ModeGadget>())
+        return loaded.userType() == expected.userType() && loaded.value<ModeGadget>() == expected.value<ModeGadget>();
     if (!expected.isValid())
         return !loaded.isValid();
     QVariant converted = loaded;
@@ -335,6 +364,7 @@ void TstSettingsUtils::initTestCase()
     qRegisterMetaTypeStreamOperators<PlainGadget>("PlainGadget");
     QMetaType::registerEqualsComparator<PlainGadget>();
     qRegisterMetaType<StoredGadget>("StoredGadget");
+    qRegisterMetaType<ModeGadget>("ModeGadget");
 }
 
 void TstSettingsUtils::init()
@@ -359,6 +389,8 @@ void TstSettingsUtils::roundTrip_data()
     QTest::newRow("size") << QVariant(QSize(5, 6)) << QVariant(QSize(5, 6)) << plain << QString();
     const QVariant stream = QVariant::fromValue(StreamValue{3, QStringLiteral("x")});
     QTest::newRow("stream type") << stream << stream << plain << QString();
+    // a registered enum type has no stream operators: its number is kept
+    QTest::newRow("registered enum") << QVariant::fromValue(ModeGadget::Last) << QVariant(4) << plain << QString();
     const QVariant gadget = QVariant::fromValue(PlainGadget{42});
     QTest::newRow("gadget without class info") << gadget << gadget << plain << QString();
 
@@ -404,6 +436,17 @@ void TstSettingsUtils::roundTrip_data()
         << QVariant::fromValue(stored) << QVariant::fromValue(stored)
         << QStringList{"K/count", "K/items/1/value", "K/items/metaTypeName", "K/items/size", "K/metaTypeName", "K/name"}
         << "StoredGadget";
+    ModeGadget modes;
+    modes.mode = ModeGadget::Last;
+    modes.setModes(ModeGadget::Left | ModeGadget::Right);
+    QTest::newRow("gadget with enum and flags") << QVariant::fromValue(modes) << QVariant::fromValue(modes)
+                                                << QStringList{"K/metaTypeName", "K/mode", "K/modes"} << "ModeGadget";
+    ModeGadget zero;
+    zero.mode = ModeGadget::First;
+    zero.setModes({});
+    QTest::newRow("gadget with zero enum and flags")
+        << QVariant::fromValue(zero) << QVariant::fromValue(zero) << QStringList{"K/metaTypeName", "K/mode", "K/modes"}
+        << "ModeGadget";
 }
 
 void TstSettingsUtils::roundTrip()
