@@ -359,19 +359,33 @@ void TstCDialog::unusableStoredProperties()
 
 void TstCDialog::enumPropertiesLoadFresh_data()
 {
+    QTest::addColumn<QVariant>("storedMode");
+    QTest::addColumn<QVariant>("storedModes");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("modes");
 
-    QTest::newRow("last, both flags") << int(ModeDialog::Last) << int(ModeDialog::Left | ModeDialog::Right);
-    QTest::newRow("zero") << int(ModeDialog::First) << 0;
-    QTest::newRow("high flag") << int(ModeDialog::Middle) << int(ModeDialog::High | ModeDialog::Right);
+    // without stored texts the dialog saves the values itself
+    const QVariant none;
+    QTest::newRow("last, both flags") << none << none << int(ModeDialog::Last)
+                                      << int(ModeDialog::Left | ModeDialog::Right);
+    QTest::newRow("zero") << none << none << int(ModeDialog::First) << 0;
+    QTest::newRow("high flag") << none << none << int(ModeDialog::Middle) << int(ModeDialog::High | ModeDialog::Right);
+    QTest::newRow("enumerator names") << QVariant("Last") << QVariant("Left|Right") << int(ModeDialog::Last)
+                                      << int(ModeDialog::Left | ModeDialog::Right);
+    QTest::newRow("neither number nor name")
+        << QVariant("junk") << QVariant("4.5") << int(ModeDialog::Middle) << int(ModeDialog::Left);
 }
 
 void TstCDialog::enumPropertiesLoadFresh()
 {
+    QFETCH(QVariant, storedMode);
+    QFETCH(QVariant, storedModes);
     QFETCH(int, mode);
     QFETCH(int, modes);
-    {
+    if (storedMode.isValid()) {
+        store()->setValue(QStringLiteral("modeDialog/mode"), storedMode);
+        store()->setValue(QStringLiteral("modeDialog/modes"), storedModes);
+    } else {
         ModeDialog dialog;
         dialog.setObjectName(QStringLiteral("modeDialog"));
         dialog.setSaveOptions(CDialog::SaveProperties);
