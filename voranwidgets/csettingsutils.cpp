@@ -2,6 +2,8 @@
 
 #include "cmetautils.h"
 
+#include <QAssociativeIterable>
+#include <QDataStream>
 #include <QMetaProperty>
 #include <QSettings>
 #include <QVector>
@@ -39,6 +41,31 @@ QVector<int> presentEntries(QSettings *settings, int size)
     return numbers;
 }
 
+// QSettings keeps a plain value of a type of its own or one with stream operators; anything else
+// it would store empty.
+bool storesPlain(const QVariant &value)
+{
+    QByteArray probe;
+    QDataStream stream(&probe, QIODevice::WriteOnly);
+    return QMetaType::save(stream, value.userType(), value.constData());
+}
+
+// a QJsonObject, say, converts to a QVariantMap without being an iterable container
+bool isAssociative(const QVariant &value)
+{
+    return QMetaType::hasRegisteredConverterFunction(value.userType(),
+                                                     qMetaTypeId<QtMetaTypePrivate::QAssociativeIterableImpl>());
+}
+
+VariantMap associativeEntries(const QVariant &value)
+{
+    VariantMap map;
+    const QAssociativeIterable entries = value.value<QAssociativeIterable>();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
 } // namespace
 
 Q_CONSTRUCTOR_FUNCTION(registerContainerTypes)
@@ -63,6 +90,9 @@ void saveValue(QSettings *settings, const QString &key, const QVariant &value)
         return;
     } else if (value.canConvert<VariantMap>()) {
         saveMap(settings, key, qvariant_cast<VariantMap>(value));
+        return;
+    } else if (isAssociative(value) && !storesPlain(value)) {
+        saveMap(settings, key, associativeEntries(value));
         return;
     }
     // a tree left by an earlier value would shadow the plain one when read back

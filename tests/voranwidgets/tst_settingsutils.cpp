@@ -421,6 +421,19 @@ void TstSettingsUtils::roundTrip_data()
     QTest::newRow("map") << m << m
                          << QStringList{"K/1/key", "K/1/value", "K/2/key", "K/2/value", "K/metaTypeName", "K/size"}
                          << "QMap<QVariant,QVariant>";
+    // the store keeps these maps itself, whole
+    const QVariant variantMap = QVariantMap{{"a", QStringLiteral("x")}, {"b", QRect(1, 1, 2, 2)}};
+    QTest::newRow("variant map") << variantMap << variantMap << plain << QString();
+    const QVariant variantHash = QVariantHash{{"a", QStringLiteral("x")}};
+    QTest::newRow("variant hash") << variantHash << variantHash << plain << QString();
+    // other maps, which the store could keep only through stream operators, take the map form
+    const QStringList twoMapEntries{"K/1/key", "K/1/value", "K/2/key", "K/2/value", "K/metaTypeName", "K/size"};
+    QTest::newRow("string to int map") << QVariant::fromValue(QMap<QString, int>{{"b", 2}, {"a", -1}})
+                                       << map({{QStringLiteral("a"), -1}, {QStringLiteral("b"), 2}}) << twoMapEntries
+                                       << "QMap<QVariant,QVariant>";
+    QTest::newRow("int to string hash") << QVariant::fromValue(QHash<int, QString>{{7, "x"}, {3, "y"}})
+                                        << map({{3, QStringLiteral("y")}, {7, QStringLiteral("x")}}) << twoMapEntries
+                                        << "QMap<QVariant,QVariant>";
     const QVariant nested = QVariantList{pair(QRect(0, 0, 2, 2), QVariantList{true}), QSize(1, 1)};
     QTest::newRow("nested") << nested << nested
                             << QStringList{"K/1/value/first",          "K/1/value/metaTypeName",
