@@ -188,6 +188,7 @@ void CIORequest::setDescription(QString text)
 bool CIORequest::exec()
 {
     reset();
+    ++m_run;
     m_executionTime = 0;
     elapsedTimer.start();
     if (timeoutTimer && timeoutTimer->interval() > 0)

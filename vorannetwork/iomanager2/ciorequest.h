@@ -111,6 +111,8 @@ protected:
     QElapsedTimer elapsedTimer;
     QPointer<QTimer> timeoutTimer;
     QPointer<CIOManager> m_manager;
+    // counts the runs started, so that a step can tell whether a receiver has started a new one meanwhile
+    quint64 m_run = 0;
 
     // The first steps of reset and clear: a run in progress ends with
     // ResetError, then no time is kept and no time-out counts.
