@@ -118,10 +118,8 @@ bool CIORequest::writeFrame(const QByteArray &frame)
 
 void CIORequest::discardInput()
 {
-    CIOManager *ioManager = manager();
-    QIODevice *device = ioManager ? ioManager->device() : nullptr;
-    if (device && device->isOpen())
-        device->readAll();
+    if (CIOManager *ioManager = manager())
+        ioManager->discardInput();
 }
 
 void CIORequest::restartTimeout()
