@@ -106,13 +106,21 @@ bool CIORequest::flush()
     return false;
 }
 
-bool CIORequest::writeFrame(const QByteArray &frame)
+bool CIORequest::sendFrame(const QByteArray &frame)
 {
+    const quint64 run = m_run;
     CIOManager *ioManager = manager();
     const qint64 written = ioManager ? ioManager->write(frame) : -1;
-    if (written != frame.size())
+    if (written == frame.size())
+        flush();
+    // a device error raised by the write or the flush has closed the line and ended the run already;
+    // its ConnectError stands, and a new run started by a receiver is not this one's to finish
+    if (run != m_run || !isRunning())
         return false;
-    flush();
+    if (written != frame.size()) {
+        finish(ConnectError);
+        return false;
+    }
     return true;
 }
 
