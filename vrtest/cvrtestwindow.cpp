@@ -165,7 +165,8 @@ void CVrTestWindow::showResult(int error, qint64 time, char command, char status
         break;
     }
     lines << tr("Время выполнения, мс: %1").arg(time);
-    replyPack->setCommand(QByteArray{command, status});
+    const char reply[2] = {command, status};
+    replyPack->setCommand(QByteArray(reply, 2));
     replyPack->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -186,7 +186,7 @@ bool ConsoleDriver::isSafeConnection() const
         return host && QHostAddress(host->text()).isLoopback();
     }
     auto *ports = field<QComboBox>(QStringLiteral("COM порт"), QStringLiteral("COM порт"));
-    return page == QLatin1String("COM порт") && ports && ports->currentText().startsWith(QLatin1String("/dev/pts/"));
+    return page == QStringLiteral("COM порт") && ports && ports->currentText().startsWith(QLatin1String("/dev/pts/"));
 }
 
 bool ConsoleDriver::send(int protocol)
