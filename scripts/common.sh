@@ -48,7 +48,7 @@ vr_build_quiet() {
         rm -f "$log"
         return 0
     fi
-    grep -E -A3 'error|Error' "$log" >&2 || tail -n 40 "$log" >&2
+    grep -E -A3 'error|Error|\*\*\*' "$log" >&2 || tail -n 40 "$log" >&2
     rm -f "$log"
     return 1
 }

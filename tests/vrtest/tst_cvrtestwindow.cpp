@@ -182,9 +182,10 @@ void TstCVrTestWindow::layout()
         QPushButton *button = driver->button(QString(), text);
         QVERIFY(button);
         QCOMPARE(button->parentWidget(), buttonBox);
-        // placeholders until panel setup and image upload arrive: a click changes nothing
-        QTest::mouseClick(button, Qt::LeftButton);
     }
+    // not clicked here: once filled in, they open their dialogs
+    QVERIFY(window->metaObject()->indexOfSlot("panelSetup()") >= 0);
+    QVERIFY(window->metaObject()->indexOfSlot("panelGraph()") >= 0);
     QCOMPARE(buttonBox->findChildren<QPushButton *>().size(), 4);
     QCOMPARE(buttonBox->findChildren<QLabel *>().size(), 4);
 
