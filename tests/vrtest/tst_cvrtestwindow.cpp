@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <memory>
+
 using Action = ControllerEmulator::Action;
 
 namespace {
@@ -43,6 +45,17 @@ QRegularExpression replyPattern(const QStringList &lines)
     for (const QString &line : lines)
         pattern += QRegularExpression::escape(line) + QLatin1Char('\n');
     return QRegularExpression(pattern + timeLine + QLatin1Char('$'));
+}
+
+// a request of that protocol whose reply record holds command 'Q', the status and the payload
+template <class Request> CIORequest *fakeReply(char status, const QByteArray &payload)
+{
+    auto *request = new Request;
+    request->reply.command = 'Q';
+    request->reply.subcommand = status;
+    request->reply.data = payload.constData();
+    request->reply.size = payload.size();
+    return request;
 }
 
 QStringList debugLines;
@@ -309,26 +322,11 @@ void TstCVrTestWindow::resultLines()
     QFETCH(QStringList, lines);
 
     static const QByteArray payload("abc\0def", 7);
-    CIORequest *request = nullptr;
-    if (protocol == 7) {
-        auto *v7 = new CVoranIORequestV7;
-        v7->reply.command = 'Q';
-        v7->reply.subcommand = status;
-        v7->reply.data = payload.constData();
-        v7->reply.size = payload.size();
-        request = v7;
-        QVERIFY(connect(request, SIGNAL(finished(int, int)), window, SLOT(requestFinished7(int, int))));
-    } else {
-        auto *v9 = new CVoranIORequestV9;
-        v9->reply.command = 'Q';
-        v9->reply.subcommand = status;
-        v9->reply.data = payload.constData();
-        v9->reply.size = payload.size();
-        request = v9;
-        QVERIFY(connect(request, SIGNAL(finished(int, int)), window, SLOT(requestFinished9(int, int))));
-    }
+    std::unique_ptr<CIORequest> request(protocol == 7 ? fakeReply<CVoranIORequestV7>(status, payload)
+                                                      : fakeReply<CVoranIORequestV9>(status, payload));
+    const QByteArray slot = protocol == 7 ? SLOT(requestFinished7(int, int)) : SLOT(requestFinished9(int, int));
+    QVERIFY(connect(request.get(), SIGNAL(finished(int, int)), window, slot.constData()));
     request->finish(error);
-    delete request;
     QVERIFY2(replyPattern(lines).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
     QCOMPARE(driver->replyCommand(), QStringLiteral("Q") + QLatin1Char(status));
 }
