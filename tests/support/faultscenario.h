@@ -51,6 +51,25 @@ struct FaultLine
     }
 };
 
+// One row of the table, read from the running test's data.
+struct FaultRow
+{
+    Fault fault = Fault::HangUpMidFrame;
+    int protocol = 9;
+    FaultOutcome outcome = FaultOutcome::Reply;
+    QByteArray payload;
+
+    static FaultRow current()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(int, protocol);
+        QFETCH(FaultOutcome, outcome);
+        QFETCH(QByteArray, payload);
+        return FaultRow{fault, protocol, outcome, payload};
+    }
+};
+
+// The test controller on all three links, scripted for one fault.
 class FaultScenario
 {
 public:
@@ -92,10 +111,18 @@ public:
         QTest::newRow("send while connecting") << Fault::SendDuringConnect << 9 << FaultOutcome::Reset << none;
     }
 
-    explicit FaultScenario(ControllerEmulator *emulator) : m_emulator(emulator) {}
+    ControllerEmulator *emulator() { return &m_controller; }
 
-    // Scripts the controller for the fault and picks the line of the faulty command and of the
-    // next one; false when the fault could not be set up.
+    // Opens the controller's links, scripts it for the row's fault and picks the line of the
+    // faulty command and of the next one; false when the fault could not be set up.
+    bool prepare(const FaultRow &row)
+    {
+        if (!m_controller.listenTcp() || !m_controller.bindUdp() || !m_controller.openPty())
+            return false;
+        return prepare(row.fault, row.protocol, row.payload);
+    }
+
+private:
     bool prepare(Fault fault, int protocol, const QByteArray &payload)
     {
         using Action = ControllerEmulator::Action;
@@ -164,6 +191,7 @@ public:
         return true;
     }
 
+public:
     // Between the faulty command and the next: a hung-up terminal is replaced by a new one, and
     // the controller answers the next command with "next".
     bool prepareNext()
@@ -199,7 +227,8 @@ private:
         return line;
     }
 
-    ControllerEmulator *m_emulator;
+    ControllerEmulator m_controller;
+    ControllerEmulator *m_emulator = &m_controller;
     StalledListener m_stalled;
     Fault m_fault = Fault::HangUpMidFrame;
     FaultLine m_line;

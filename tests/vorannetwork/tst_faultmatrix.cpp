@@ -50,17 +50,9 @@ void TestFaultMatrix::fault_data()
 
 void TestFaultMatrix::fault()
 {
-    QFETCH(Fault, fault);
-    QFETCH(int, protocol);
-    QFETCH(FaultOutcome, outcome);
-    QFETCH(QByteArray, payload);
-
-    ControllerEmulator emulator;
-    QVERIFY(emulator.listenTcp());
-    QVERIFY(emulator.bindUdp());
-    QVERIFY(emulator.openPty());
-    FaultScenario scenario(&emulator);
-    QVERIFY(scenario.prepare(fault, protocol, payload));
+    const FaultRow row = FaultRow::current();
+    FaultScenario scenario;
+    QVERIFY(scenario.prepare(row));
 
     CIOManager manager;
     manager.setQueueOptions(CIORequestQueue::StopOnError | CIORequestQueue::CloseOnFinish |
@@ -71,10 +63,10 @@ void TestFaultMatrix::fault()
     connector->setTimeout(FaultScenario::ConnectTimeout);
 
     const QString line = scenario.line().text(FaultScenario::Address);
-    CIORequest *request = newCommand(protocol, FaultScenario::Command, '?');
+    CIORequest *request = newCommand(row.protocol, FaultScenario::Command, '?');
     request->setTimeout(FaultScenario::RequestTimeout);
     CommandRun run;
-    if (fault == Fault::SendDuringConnect) {
+    if (row.fault == Fault::SendDuringConnect) {
         // the next command clears the manager while this one still connects
         QObject::connect(request, &CIORequest::finished, request, [&] { run = resultOf(request); });
         manager.clear();
@@ -90,17 +82,14 @@ void TestFaultMatrix::fault()
 
     QVERIFY(scenario.prepareNext());
     const CommandRun next = runCommand(&manager, scenario.nextLine().text(FaultScenario::Address),
-                                       newCommand(protocol, FaultScenario::NextCommand, '?'));
+                                       newCommand(row.protocol, FaultScenario::NextCommand, '?'));
 
     QVERIFY(run.finished);
-    // The socket is bound to the port number it sends to, so on loopback it reads its own frame
-    // back instead of the port-unreachable error; the command ends as a silent one.
-    QEXPECT_FAIL("UDP peer not listening", "a loopback UDP socket receives its own frame", Continue);
-    QCOMPARE(run.error, errorOf(outcome));
-    if (outcome == FaultOutcome::Reply) {
+    QCOMPARE(run.error, errorOf(row.outcome));
+    if (row.outcome == FaultOutcome::Reply) {
         QCOMPARE(run.command, FaultScenario::Command);
         QCOMPARE(run.status, '0');
-        QCOMPARE(run.payload, payload);
+        QCOMPARE(run.payload, row.payload);
     }
     QVERIFY(next.finished);
     QCOMPARE(next.error, int(CIORequest::NoError));
