@@ -206,6 +206,10 @@ public:
         return true;
     }
 
+    // The faulty command's own time-out, or 0 to keep the default: a reply sent a byte at a time
+    // takes longer than the short one, and a resend would drop what came so far.
+    int requestTimeout() const { return m_fault == Fault::OneByteEvery10ms ? 0 : RequestTimeout; }
+
     FaultLine line() const { return m_line; }
     FaultLine nextLine() const { return m_next; }
 

@@ -64,7 +64,8 @@ void TestFaultMatrix::fault()
 
     const QString line = scenario.line().text(FaultScenario::Address);
     CIORequest *request = newCommand(row.protocol, FaultScenario::Command, '?');
-    request->setTimeout(FaultScenario::RequestTimeout);
+    if (scenario.requestTimeout() > 0)
+        request->setTimeout(scenario.requestTimeout());
     CommandRun run;
     if (row.fault == Fault::SendDuringConnect) {
         // the next command clears the manager while this one still connects

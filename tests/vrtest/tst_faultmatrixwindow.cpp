@@ -108,8 +108,8 @@ void TestFaultMatrixWindow::fault()
     // the window builds its request with the default time-out; shorten it through its property
     const QList<CIORequest *> queued = manager->findChildren<CIORequest *>(QString(), Qt::FindDirectChildrenOnly);
     for (CIORequest *request : queued) {
-        if (request != connector)
-            request->setTimeout(FaultScenario::RequestTimeout);
+        if (request != connector && scenario.requestTimeout() > 0)
+            request->setTimeout(scenario.requestTimeout());
     }
 
     if (row.fault == Fault::SendDuringConnect) {
