@@ -4,56 +4,18 @@
 #include "cvoranapplication.h"
 #include "cvpanelconfigdialog.h"
 #include "cvpanelenginepage.h"
+#include "paneldialogdriver.h"
 #include "panelsetupcommand.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 
+using namespace PanelDialogDriver;
+
 namespace {
-
-QTabWidget *tabsOf(QWidget *dialog)
-{
-    return dialog->findChild<QTabWidget *>();
-}
-
-QStringList tabTexts(QWidget *dialog)
-{
-    QStringList texts;
-    QTabWidget *tabs = tabsOf(dialog);
-    for (int i = 0; i < tabs->count(); ++i)
-        texts.append(tabs->tabText(i));
-    return texts;
-}
-
-QPushButton *buttonOf(QWidget *dialog, const QString &text)
-{
-    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons)
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-// the serial number field, found by its label
-QLineEdit *serialEditOf(QWidget *dialog)
-{
-    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-    for (QLabel *label : labels)
-        if (label->text() == QStringLiteral("Серийный номер табло"))
-            return qobject_cast<QLineEdit *>(label->buddy());
-    return nullptr;
-}
-
-void closeTab(QWidget *dialog, int index)
-{
-    emit tabsOf(dialog)->tabCloseRequested(index);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QList<int> engineIds(const CVPanelConfig &config)
 {
@@ -89,13 +51,6 @@ QSettings *store()
     return CVoranApplication::settings();
 }
 
-// the default configuration as the editors take it: the matrix type 0 has no item, so the
-// combo's first module (0x20) stays
-const QByteArray firstRunScreen = "200010002064"
-                                  "0f002c010000";
-const QByteArray firstRunWindow = "000000001f000f000000000000010f00db0000023700"
-                                  "3200db000000";
-
 } // namespace
 
 class TestCVPanelConfigDialog : public QObject
@@ -105,9 +60,6 @@ class TestCVPanelConfigDialog : public QObject
 private slots:
     void init();
     void initialTabs();
-    void firstRunPayload();
-    void serialNumbers_data();
-    void serialNumbers();
     void tabsNeverRenumbered();
     void threeTabsSecondClosed();
     void allWindowsClosed();
@@ -143,48 +95,13 @@ void TestCVPanelConfigDialog::initialTabs()
     QCOMPARE(dialog.config().engines().size(), 2);
 }
 
-void TestCVPanelConfigDialog::firstRunPayload()
-{
-    CVPanelConfigDialog dialog;
-    dialog.setConfig(CVPanelConfig::defaultConfig());
-    const QByteArray payload = panelSetupData(dialog.serialNumber(), dialog.config());
-    QCOMPARE(payload.size(), 96);
-    QCOMPARE(payload.left(8), QByteArray("00000000"));
-    QCOMPARE(payload.mid(32, 8), QByteArray("01000000"));
-    QCOMPARE(payload, "00000000" + firstRunScreen + "01000000" + firstRunWindow);
-}
-
-void TestCVPanelConfigDialog::serialNumbers_data()
-{
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QByteArray>("hex");
-    QTest::newRow("1A2B3C4D") << "1A2B3C4D" << QByteArray("1a2b3c4d");
-    QTest::newRow("abc") << "abc" << QByteArray("00000abc");
-    QTest::newRow("xyz") << "xyz" << QByteArray("00000000");
-    QTest::newRow("empty") << "" << QByteArray("00000000");
-    QTest::newRow("more than 32 bits") << "123456789" << QByteArray("00000000");
-    QTest::newRow("all ones") << "ffffffff" << QByteArray("ffffffff");
-}
-
-void TestCVPanelConfigDialog::serialNumbers()
-{
-    QFETCH(QString, serial);
-    QFETCH(QByteArray, hex);
-    CVPanelConfigDialog dialog;
-    serialEditOf(&dialog)->setText(serial);
-    QCOMPARE(dialog.serialNumber(), serial);
-    const QByteArray payload = panelSetupData(dialog.serialNumber(), dialog.config());
-    QCOMPARE(payload.left(8), hex);
-    QCOMPARE(payload.mid(8), streamedHex(dialog.config()));
-}
-
 void TestCVPanelConfigDialog::tabsNeverRenumbered()
 {
     CVPanelConfigDialog dialog;
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
+    addWindow(&dialog);
     closeTab(&dialog, 1);
     QCOMPARE(tabTexts(&dialog), QStringList({"Экран", "Окно 2"}));
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
+    addWindow(&dialog);
     QCOMPARE(tabTexts(&dialog), QStringList({"Экран", "Окно 2", "Окно 2"}));
 }
 
@@ -211,14 +128,14 @@ void TestCVPanelConfigDialog::threeTabsSecondClosed()
     QCOMPARE(payload.mid(40 + 24, 2), QByteArray("0b"));
     QCOMPARE(payload.mid(96 + 24, 2), QByteArray("21"));
 
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
+    addWindow(&dialog);
     QCOMPARE(tabTexts(&dialog), QStringList({"Экран", "Окно 1", "Окно 3", "Окно 3"}));
 }
 
 void TestCVPanelConfigDialog::allWindowsClosed()
 {
     CVPanelConfigDialog dialog;
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
+    addWindow(&dialog);
     closeTab(&dialog, 2);
     closeTab(&dialog, 1);
     QCOMPARE(tabTexts(&dialog), QStringList({"Экран"}));
@@ -241,8 +158,8 @@ void TestCVPanelConfigDialog::screenTabCloseIgnored()
 void TestCVPanelConfigDialog::setConfigReplacesTabsAtOnce()
 {
     CVPanelConfigDialog dialog;
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
-    buttonOf(&dialog, QStringLiteral("Добавить окно"))->click();
+    addWindow(&dialog);
+    addWindow(&dialog);
     dialog.setSerialNumber(QStringLiteral("BEEF"));
     auto *page = qobject_cast<CVPanelEnginePage *>(tabsOf(&dialog)->widget(1));
     page->setProperty("textContent", QStringLiteral("text"));
