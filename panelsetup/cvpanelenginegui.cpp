@@ -99,7 +99,8 @@ CVPanelEngineGui::CVPanelEngineGui(QWidget *parent) : CGridLayout(parent)
     alignCombo = comboBox(parent, aligns, 0x37);
     addLabel(tr("Выравнивание"), 7, 3, labelAlign);
     addWidget(alignCombo, 7, 4);
-    pauseEdit = panelTimeEdit(parent, QStringLiteral("ss.zzz"), 5000);
+    // 25.5 s, the most the window block's pause byte holds
+    pauseEdit = panelTimeEdit(parent, QStringLiteral("ss.zzz"), 5000, 25500);
     addLabel(tr("Пауза"), 8, 3, labelAlign);
     addWidget(pauseEdit, 8, 4);
     spacesSpin = panelSpinBox(parent, 0, 250, 0);
@@ -231,7 +232,7 @@ int CVPanelEngineGui::textPause() const
 
 void CVPanelEngineGui::setTextPause(int milliseconds)
 {
-    // the time edit ignores a time outside the day
+    // a time outside the day is ignored, one past the longest the block holds is clamped
     pauseEdit->setTime(QTime::fromMSecsSinceStartOfDay(milliseconds));
 }
 

@@ -13,7 +13,8 @@ CVPanelScreenGui::CVPanelScreenGui(QWidget *parent) : CGridLayout(parent)
     matrixCombo->addItem(QStringLiteral("Hub75 JCai P4 64x32"), 0x21);
     blinkSpin = panelSpinBox(parent, 10, 250, 100);
     brightnessSpin = panelSpinBox(parent, 0, 15, 15);
-    idleEdit = panelTimeEdit(parent, QStringLiteral("HH:mm:ss"), 300000);
+    // 65535 s, the most the screen block's idle timeout holds
+    idleEdit = panelTimeEdit(parent, QStringLiteral("HH:mm:ss"), 300000, 65535000);
 
     addLabel(tr("Ширина"), 0, 0);
     addWidget(widthSpin, 0, 1);
@@ -72,7 +73,7 @@ int CVPanelScreenGui::idleTimeout() const
 
 void CVPanelScreenGui::setIdleTimeout(int milliseconds)
 {
-    // the time edit ignores a time outside the day
+    // a time outside the day is ignored, one past the longest the block holds is clamped
     idleEdit->setTime(QTime::fromMSecsSinceStartOfDay(milliseconds));
 }
 

@@ -16,11 +16,14 @@ inline QSpinBox *panelSpinBox(QWidget *parent, int minimum, int maximum, int val
     return spin;
 }
 
-// the value keeps milliseconds whatever the display format shows
-inline QTimeEdit *panelTimeEdit(QWidget *parent, const QString &format, int milliseconds)
+// The value keeps milliseconds whatever the display format shows. The block field behind
+// the edit keeps only the low bits of what it is given, so the edit stops at the largest
+// value the field holds rather than let a longer time wrap to a short one.
+inline QTimeEdit *panelTimeEdit(QWidget *parent, const QString &format, int milliseconds, int maximum)
 {
     auto *edit = new QTimeEdit(parent);
     edit->setDisplayFormat(format);
+    edit->setMaximumTime(QTime::fromMSecsSinceStartOfDay(maximum));
     edit->setTime(QTime::fromMSecsSinceStartOfDay(milliseconds));
     return edit;
 }

@@ -76,8 +76,8 @@ private slots:
     void zeroSizeRect();
     void clampedSpinWrites();
     void pauseKeepsMilliseconds();
-    void idleTimeoutOutsideDay_data();
-    void idleTimeoutOutsideDay();
+    void timeEdits_data();
+    void timeEdits();
     void copyCarriesEveryProperty();
 };
 
@@ -368,24 +368,34 @@ void TestCVPanelGui::pauseKeepsMilliseconds()
     QCOMPARE(gui.property("textPause").toInt(), 12345);
 }
 
-void TestCVPanelGui::idleTimeoutOutsideDay_data()
+void TestCVPanelGui::timeEdits_data()
 {
+    QTest::addColumn<QByteArray>("property");
     QTest::addColumn<int>("written");
     QTest::addColumn<int>("read");
-    QTest::newRow("-1") << -1 << 300000;
-    QTest::newRow("86400000") << 86400000 << 300000;
-    QTest::newRow("last millisecond") << 86399999 << 86399999;
-    QTest::newRow("65535 s") << 65535000 << 65535000;
+    QTest::newRow("idle -1") << QByteArray("idleTimeout") << -1 << 300000;
+    QTest::newRow("idle 86400000") << QByteArray("idleTimeout") << 86400000 << 300000;
+    QTest::newRow("idle 65535 s") << QByteArray("idleTimeout") << 65535000 << 65535000;
+    // longer times would wrap in the block's 16 bits of seconds
+    QTest::newRow("idle 20 h") << QByteArray("idleTimeout") << 72000000 << 65535000;
+    QTest::newRow("pause -1") << QByteArray("textPause") << -1 << 5000;
+    QTest::newRow("pause 25.5 s") << QByteArray("textPause") << 25500 << 25500;
+    // longer pauses would wrap in the block's byte of tenths
+    QTest::newRow("pause 30 s") << QByteArray("textPause") << 30000 << 25500;
 }
 
-void TestCVPanelGui::idleTimeoutOutsideDay()
+void TestCVPanelGui::timeEdits()
 {
+    QFETCH(QByteArray, property);
     QFETCH(int, written);
     QFETCH(int, read);
-    QWidget w;
-    CVPanelScreenGui gui(&w);
-    gui.setProperty("idleTimeout", written);
-    QCOMPARE(gui.property("idleTimeout").toInt(), read);
+    QWidget screenWidget;
+    CVPanelScreenGui screen(&screenWidget);
+    QWidget engineWidget;
+    CVPanelEngineGui engine(&engineWidget);
+    QObject *gui = screen.metaObject()->indexOfProperty(property) >= 0 ? static_cast<QObject *>(&screen) : &engine;
+    gui->setProperty(property, written);
+    QCOMPARE(gui->property(property).toInt(), read);
 }
 
 void TestCVPanelGui::copyCarriesEveryProperty()
