@@ -1,8 +1,17 @@
 # Replays the committed seed corpora through the fuzz targets as ordinary
 # tests, with the normal compiler and without libFuzzer.
-foreach(name fuzz_vr9frameread fuzz_vr7packread fuzz_cioconnection)
+# target name and the library it tests
+set(VR_REPLAY_TARGETS
+    fuzz_vr9frameread:vorannetwork
+    fuzz_vr7packread:vorannetwork
+    fuzz_cioconnection:vorannetwork
+    fuzz_cvpanelconfig:panelsetup)
+foreach(entry ${VR_REPLAY_TARGETS})
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 name)
+    list(GET entry 1 library)
     add_executable(${name}_replay
         ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/replaymain.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzzcheck.h)
-    target_link_libraries(${name}_replay PRIVATE vorannetwork)
+    target_link_libraries(${name}_replay PRIVATE ${library})
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})
 endforeach()

@@ -8,6 +8,8 @@
 #include "cpackgui.h"
 #include "cvoraniorequestv7.h"
 #include "cvoraniorequestv9.h"
+#include "cvpanelconfigdialog.h"
+#include "panelsetupcommand.h"
 
 #include <QDebug>
 #include <QGroupBox>
@@ -170,6 +172,20 @@ void CVrTestWindow::showResult(int error, qint64 time, char command, char status
     replyPack->setText(lines.join(QLatin1Char('\n')));
 }
 
-void CVrTestWindow::panelSetup() {}
+void CVrTestWindow::panelSetup()
+{
+    CVPanelConfigDialog dialog(this);
+    // the stored values, when there are any, replace the defaults
+    dialog.setConfig(CVPanelConfig::defaultConfig());
+    dialog.setObjectName(QStringLiteral("panelDialog"));
+    dialog.setSaveOptions(CDialog::SaveAll);
+    dialog.loadGeometry();
+    dialog.loadProperties();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // placed for the user to send: panel setup itself sends nothing
+    commandPack->setCommand(QByteArrayLiteral("O!"));
+    commandPack->setData(panelSetupData(dialog.serialNumber(), dialog.config()));
+}
 
 void CVrTestWindow::panelGraph() {}
