@@ -27,6 +27,28 @@ inline int ditherChannel(double cell, double &carry, double *below)
     return level;
 }
 
+// One row on its way through the diffusion: its working values, those of the row below, its output line
+// and the shares it carries to the right. Those shares stay in registers; each is the last one its pixel gets.
+struct RowCursor
+{
+    double *values;
+    double *below;
+    uchar *out;
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+
+    inline void step()
+    {
+        const int r = ditherChannel(values[0], red, below);
+        const int g = ditherChannel(values[1], green, below + 1);
+        const int b = ditherChannel(values[2], blue, below + 2);
+        *out++ = uchar(r * 64 + g * 8 + b);
+        values += 3;
+        below += 3;
+    }
+};
+
 // Loads row y of the source as doubles.
 inline void loadRow(const QImage &source, int y, double *row)
 {
@@ -71,35 +93,43 @@ QImage toPanelImage(const QImage &image)
         return QImage();
     result.setColorTable(panelColorTable());
 
-    // A share only ever reaches the row below, so two rows of working values suffice. Each row is loaded
-    // with its source values before any share is added to it, which keeps the sums in the same order,
-    // and so bit for bit the same, as a buffer of the whole picture would. Each row has a spare pixel
-    // at both ends (and the last row a spare row below) to take the shares that fall outside the picture,
-    // so the loop needs no tests; nothing reads the spares. The weights times 1/16 are exact, so
-    // e * (7 / 16.0) equals e * 7 * 0.0625.
-    const qsizetype stride = 3 * (qsizetype(width) + 2);
-    std::vector<double> rows(2 * size_t(stride));
-    double *current = rows.data() + 3;
-    double *next = current + stride;
-    loadRow(source, 0, current);
+    // A share only ever reaches the row below, so three rows of working values suffice. Each row is loaded
+    // with its source values before any share is added to it, which keeps the sums in the same order, and so
+    // bit for bit the same, as a buffer of the whole picture would. Each row has a spare pixel at both ends
+    // to take the shares that fall outside the picture, so the loop needs no tests; nothing reads the spares,
+    // nor the row below the last one. The weights times 1/16 are exact: e * (7 / 16.0) == e * 7 * 0.0625.
+    const size_t stride = 3 * (size_t(width) + 2);
+    std::vector<double> rows(3 * stride);
+    double *upperRow = rows.data() + 3;
+    double *lowerRow = upperRow + stride;
+    double *nextRow = lowerRow + stride;
+    loadRow(source, 0, upperRow);
 
-    for (int y = 0; y < height; ++y) {
-        if (y + 1 < height)
-            loadRow(source, y + 1, next);
-        uchar *out = result.scanLine(y);
-        double *v = current;
-        double *u = next;
-        // the share for the right neighbour stays in a register; it is the last one that pixel gets
-        double carryRed = 0.0;
-        double carryGreen = 0.0;
-        double carryBlue = 0.0;
-        for (int x = 0; x < width; ++x, v += 3, u += 3) {
-            const int r = ditherChannel(v[0], carryRed, u);
-            const int g = ditherChannel(v[1], carryGreen, u + 1);
-            const int b = ditherChannel(v[2], carryBlue, u + 2);
-            out[x] = uchar(r * 64 + g * 8 + b);
+    // Rows go in pairs, the lower one two pixels behind the upper one: its pixel then has every share from
+    // above, and the two independent chains of dependent sums overlap in the processor.
+    int y = 0;
+    for (; y + 1 < height; y += 2) {
+        loadRow(source, y + 1, lowerRow);
+        if (y + 2 < height)
+            loadRow(source, y + 2, nextRow);
+        RowCursor upper{upperRow, lowerRow, result.scanLine(y)};
+        RowCursor lower{lowerRow, nextRow, result.scanLine(y + 1)};
+        const int lead = qMin(2, width);
+        for (int x = 0; x < lead; ++x)
+            upper.step();
+        for (int x = lead; x < width; ++x) {
+            upper.step();
+            lower.step();
         }
-        std::swap(current, next);
+        for (int x = 0; x < lead; ++x)
+            lower.step();
+        // the row below the pair, now with all its shares, leads the next pair
+        std::swap(upperRow, nextRow);
+    }
+    if (y < height) {
+        RowCursor last{upperRow, lowerRow, result.scanLine(y)};
+        for (int x = 0; x < width; ++x)
+            last.step();
     }
     return result;
 }

@@ -147,6 +147,8 @@ private slots:
         QTest::newRow("9x1") << gradient(9, 1);
         QTest::newRow("3x3") << gradient(3, 3);
         QTest::newRow("2x2") << gradient(2, 2);
+        QTest::newRow("2x5") << gradient(2, 5);
+        QTest::newRow("5x4") << gradient(5, 4);
         QTest::newRow("17x11") << gradient(17, 11);
         QTest::newRow("grey 128") << filled(6, 5, qRgb(128, 128, 128));
 
