@@ -47,7 +47,10 @@ QByteArray pixelStream(const QImage &image)
 
 QImage imageDialogPicture(const CImageDialog &dialog)
 {
-    QImage picture(dialog.imagePath());
+    const QString path = dialog.imagePath();
+    if (path.isEmpty())
+        return QImage();
+    QImage picture(path);
     if (picture.isNull())
         return picture;
     if (dialog.hasImageRect()) {
