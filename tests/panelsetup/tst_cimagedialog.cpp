@@ -285,18 +285,19 @@ private slots:
         QTest::addColumn<bool>("scale");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("expected");
+        // where the picture comes from in the source when it is not resampled
         QTest::addColumn<QPoint>("topLeft");
         const QRect defaultRect(0, 0, 64, 32);
         const QSize defaultSize(64, 32);
-        // nothing stored: both groups are on, so the top-left 64 x 32 pixels go out unchanged
+        // the values of a first run: the top-left 64 x 32 pixels go out unchanged
         QTest::newRow("first run") << true << defaultRect << true << defaultSize << QSize(64, 32) << QPoint(0, 0);
         QTest::newRow("crop only") << true << QRect(10, 5, 20, 10) << false << defaultSize << QSize(20, 10)
                                    << QPoint(10, 5);
         QTest::newRow("neither") << false << QRect(10, 5, 20, 10) << false << defaultSize << QSize(200, 100)
                                  << QPoint(0, 0);
-        QTest::newRow("scale only") << false << defaultRect << true << QSize(50, 25) << QSize(50, 25) << QPoint();
+        QTest::newRow("scale only") << false << defaultRect << true << QSize(50, 25) << QSize(50, 25) << QPoint(-1, -1);
         QTest::newRow("crop and scale") << true << QRect(100, 50, 10, 5) << true << QSize(30, 15) << QSize(30, 15)
-                                        << QPoint();
+                                        << QPoint(-1, -1);
     }
 
     void picture()
@@ -320,8 +321,8 @@ private slots:
         dialog.setPanelSize(size);
         const QImage picture = imageDialogPicture(dialog);
         QCOMPARE(picture.size(), expected);
-        if (!topLeft.isNull() || !scale)
-            QCOMPARE(QColor(picture.pixel(0, 0)), QColor(source.pixel(topLeft)));
+        if (topLeft.x() >= 0)
+            QCOMPARE(picture, source.copy(QRect(topLeft, expected)));
     }
 
     void unreadablePicture_data()
