@@ -37,3 +37,18 @@ vr_build() {
     cmake -S "$VR_ROOT" -B "$dir" "$@" >/dev/null || return 1
     cmake --build "$dir" --parallel "$VR_JOBS" || return 1
 }
+
+# vr_build_quiet <build dir> <target>: configures and builds one target without the progress lines;
+# on failure prints the compiler's and CMake's error lines (or the log's end) and returns 1.
+vr_build_quiet() {
+    local dir=$1 target=$2 log
+    log=$(mktemp)
+    if cmake -S "$VR_ROOT" -B "$dir" >"$log" 2>&1 &&
+        cmake --build "$dir" --parallel "$VR_JOBS" --target "$target" >>"$log" 2>&1; then
+        rm -f "$log"
+        return 0
+    fi
+    grep -E -A3 'error|Error|\*\*\*' "$log" >&2 || tail -n 40 "$log" >&2
+    rm -f "$log"
+    return 1
+}

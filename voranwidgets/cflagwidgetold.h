@@ -13,6 +13,12 @@ public:
     explicit CFlagWidgetOld(QWidget *parent = nullptr);
     ~CFlagWidgetOld() override;
 
+    // keeps the public edit slot in reach beside the override below
+    using QListWidget::edit;
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
 private slots:
     void listItemClicked(QListWidgetItem *item);
 };

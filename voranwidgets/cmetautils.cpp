@@ -73,10 +73,8 @@ bool copyToGadget(QObject *object, const QMetaObject *objectMeta, void *gadget, 
                 continue;
             matched = true;
             const QVariant v = o.read(object);
-            if (force || g.readOnGadget(gadget) != v) {
-                g.writeOnGadget(gadget, v);
+            if ((force || g.readOnGadget(gadget) != v) && g.writeOnGadget(gadget, v))
                 written = true;
-            }
         }
         if (matched)
             continue;
@@ -84,10 +82,8 @@ bool copyToGadget(QObject *object, const QMetaObject *objectMeta, void *gadget, 
             if (dynamicName != name)
                 continue;
             const QVariant v = object->property(dynamicName.constData());
-            if (force || g.readOnGadget(gadget) != v) {
-                g.writeOnGadget(gadget, v);
+            if ((force || g.readOnGadget(gadget) != v) && g.writeOnGadget(gadget, v))
                 written = true;
-            }
         }
     }
     return written;
@@ -112,8 +108,8 @@ bool copyFromGadget(QObject *object, const QMetaObject *objectMeta, const void *
             if (qstrcmp(o.name(), name) != 0)
                 continue;
             matched = true;
-            if (force || o.read(object) != v) {
-                o.write(object, v);
+            // a write the property refuses is no change to report
+            if ((force || o.read(object) != v) && o.write(object, v)) {
                 written = true;
                 if (announcer)
                     emit announcer->propertyChanged(o.name(), v);
@@ -132,7 +128,8 @@ bool copyFromGadget(QObject *object, const QMetaObject *objectMeta, const void *
                     emit announcer->propertyChanged(dynamicName.constData(), v);
             }
         }
-        if (!matched) {
+        // a declared property that the flags left out is not for a dynamic one to replace
+        if (!matched && object->metaObject()->indexOfProperty(name) < 0) {
             object->setProperty(name, v);
             written = true;
             if (announcer)

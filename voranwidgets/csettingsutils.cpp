@@ -2,8 +2,13 @@
 
 #include "cmetautils.h"
 
+#include <QAssociativeIterable>
+#include <QDataStream>
 #include <QMetaProperty>
 #include <QSettings>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,19 +23,47 @@ void registerContainerTypes()
     qRegisterMetaType<VariantMap>();
 }
 
-// A damaged "size" must not make the reader walk through billions of empty entries: read no
-// further than the highest entry actually present. Call inside beginReadArray.
-int presentEntries(QSettings *settings, int size)
+// The numbers of the entries present that "size" covers, in order. A damaged file controls the
+// size and the entry numbers alike, so the work follows the groups that exist, not either number.
+// Call inside beginReadArray.
+QVector<int> presentEntries(QSettings *settings, int size)
 {
-    int highest = 0;
+    QVector<int> numbers;
     const QStringList groups = settings->childGroups();
     for (const QString &group : groups) {
         bool ok = false;
         const int number = group.toInt(&ok);
-        if (ok && number > highest)
-            highest = number;
+        // setArrayIndex reaches an entry only by its plain decimal name
+        if (ok && number >= 1 && number <= size && group == QString::number(number))
+            numbers.append(number);
     }
-    return qMin(size, highest);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// QSettings keeps a plain value of a type of its own or one with stream operators; anything else
+// it would store empty.
+bool storesPlain(const QVariant &value)
+{
+    QByteArray probe;
+    QDataStream stream(&probe, QIODevice::WriteOnly);
+    return QMetaType::save(stream, value.userType(), value.constData());
+}
+
+// a QJsonObject, say, converts to a QVariantMap without being an iterable container
+bool isAssociative(const QVariant &value)
+{
+    return QMetaType::hasRegisteredConverterFunction(value.userType(),
+                                                     qMetaTypeId<QtMetaTypePrivate::QAssociativeIterableImpl>());
+}
+
+VariantMap associativeEntries(const QVariant &value)
+{
+    VariantMap map;
+    const QAssociativeIterable entries = value.value<QAssociativeIterable>();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
 }
 
 } // namespace
@@ -52,16 +85,25 @@ void saveValue(QSettings *settings, const QString &key, const QVariant &value)
         savePair(settings, key, qvariant_cast<VariantPair>(value));
         return;
     } else if (value.canConvert(QMetaType::QVariantList)) {
-        saveList(settings, key, value.toList());
+        // toList() is empty for every sequence but a QVariantList or QStringList
+        saveList(settings, key, qvariant_cast<QVariantList>(value));
         return;
     } else if (value.canConvert<VariantMap>()) {
         saveMap(settings, key, qvariant_cast<VariantMap>(value));
+        return;
+    } else if (isAssociative(value) && !storesPlain(value)) {
+        saveMap(settings, key, associativeEntries(value));
         return;
     }
     // a tree left by an earlier value would shadow the plain one when read back
     if (!key.isEmpty() && settings->contains(key + QLatin1Char('/') + QStringLiteral("metaTypeName")))
         settings->remove(key);
-    settings->setValue(key, value);
+    // a registered enum type has no stream operators, so QSettings would keep it empty: keep the
+    // number, as for an enum that is not registered
+    if (QMetaType::typeFlags(type) & QMetaType::IsEnumeration)
+        settings->setValue(key, value.toLongLong());
+    else
+        settings->setValue(key, value);
 }
 
 QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defaultValue)
@@ -96,7 +138,7 @@ QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defa
                 continue;
             QVariant p = property.readOnGadget(v.constData());
             p = loadValue(settings, QString::fromLatin1(property.name()), p);
-            property.writeOnGadget(v.data(), p);
+            property.writeOnGadget(v.data(), toPropertyType(property, p));
         }
         if (!key.isEmpty())
             settings->endGroup();
@@ -172,9 +214,9 @@ QVariantList readList(QSettings *settings, const QString &key)
     QVariantList list;
     if (!settings)
         return list;
-    const int n = presentEntries(settings, settings->beginReadArray(key));
-    for (int i = 0; i < n; ++i) {
-        settings->setArrayIndex(i);
+    const QVector<int> entries = presentEntries(settings, settings->beginReadArray(key));
+    for (const int number : entries) {
+        settings->setArrayIndex(number - 1);
         list.append(loadValue(settings, QStringLiteral("value"), QVariant()));
     }
     settings->endArray();
@@ -186,9 +228,9 @@ QMap<QVariant, QVariant> readMap(QSettings *settings, const QString &key)
     VariantMap map;
     if (!settings)
         return map;
-    const int n = presentEntries(settings, settings->beginReadArray(key));
-    for (int i = 0; i < n; ++i) {
-        settings->setArrayIndex(i);
+    const QVector<int> entries = presentEntries(settings, settings->beginReadArray(key));
+    for (const int number : entries) {
+        settings->setArrayIndex(number - 1);
         const QVariant k = loadValue(settings, QStringLiteral("key"), QVariant());
         const QVariant v = loadValue(settings, QStringLiteral("value"), QVariant());
         map.insert(k, v);
@@ -229,4 +271,17 @@ void saveObjectProperties(QSettings *settings, const QString &group, QObject *ob
     }
     if (!group.isEmpty())
         settings->endGroup();
+}
+
+QVariant toPropertyType(const QMetaProperty &property, const QVariant &value)
+{
+    const int type = property.userType();
+    if (!value.isValid() || type == QMetaType::QVariant || value.userType() == type)
+        return value;
+    QVariant converted = value;
+    if (property.isEnumType()) {
+        // every enum or flag property takes an int; a text that is no number may still name enumerators
+        return converted.convert(QMetaType::Int) ? converted : value;
+    }
+    return converted.convert(type) ? converted : value;
 }

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QVariant>
 
+class QMetaProperty;
 class QObject;
 class QSettings;
 struct QMetaObject;
@@ -26,3 +27,7 @@ void saveGadget(QSettings *settings, const QString &group, const void *gadget, c
                 int firstIndex);
 void saveObjectProperties(QSettings *settings, const QString &group, QObject *object, const QMetaObject *metaObject,
                           int firstIndex);
+
+// The value in the property's type, ready to be written: a fresh store gives numbers back as text,
+// which a write to an enum or flag property would take for enumerator names.
+QVariant toPropertyType(const QMetaProperty &property, const QVariant &value);

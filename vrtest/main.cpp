@@ -1,11 +1,19 @@
-#include <QApplication>
-#include <QTimer>
+#include "cfontzoomer.h"
+#include "cvoranapplication.h"
+#include "cvrtestwindow.h"
+
+#include <QIcon>
+#include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VrTest"));
-    // the console window comes later; until then start and leave cleanly
-    QTimer::singleShot(0, &app, &QApplication::quit);
+    CVoranApplication app(argc, argv, QStringLiteral("VrTest"));
+    CVoranApplication::fontZoomer()->setEnabled(true);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/VrTest.png")));
+    // a controller sits on the local network; a system proxy would only stand in the way
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    CVrTestWindow window;
+    window.show();
+    CVoranApplication::setMainWindow(&window);
     return app.exec();
 }

@@ -223,6 +223,15 @@ ControllerEmulator::Action ControllerEmulator::Action::inPieces(int size, int ga
     return action;
 }
 
+ControllerEmulator::Action ControllerEmulator::Action::precededBy(const QByteArray &bytes, int gapMs) const
+{
+    Action action = *this;
+    action.lead = true;
+    action.leadBytes = bytes;
+    action.leadGapMs = gapMs;
+    return action;
+}
+
 ControllerEmulator::ControllerEmulator(QObject *parent) : QObject(parent)
 {
     m_clock.start();
@@ -525,6 +534,13 @@ void ControllerEmulator::perform(const Peer &peer, const Request &request, const
     if (action.delayMs > 0) {
         QTimer::singleShot(action.delayMs, this,
                            [this, peer, request, action] { perform(peer, request, action.after(0)); });
+        return;
+    }
+    if (action.lead) {
+        write(peer, action.leadBytes);
+        Action rest = action;
+        rest.lead = false;
+        perform(peer, request, rest.after(action.leadGapMs));
         return;
     }
     QByteArray reply;

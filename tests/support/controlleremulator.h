@@ -42,8 +42,9 @@ public:
         qint64 time = 0; // ms since the emulator was created
     };
 
-    // What to do with one request. Every kind may be delayed (delayMs) and every reply may be sent in
-    // pieces (pieceSize bytes, pieceDelayMs apart).
+    // What to do with one request. Every kind may be delayed (delayMs), preceded by other bytes (on UDP an
+    // empty lead is an empty datagram), and every reply may be sent in pieces (pieceSize bytes,
+    // pieceDelayMs apart).
     struct Action
     {
         enum Kind { Answer = 0, Refuse = 1, Silent = 2, Garbage = 3, RawReply = 4, Split = 5, Delay = 6, HangUp = 7 };
@@ -55,6 +56,9 @@ public:
         int delayMs = 0;
         int pieceSize = 0;
         int pieceDelayMs = 0;
+        bool lead = false;
+        QByteArray leadBytes; // sent leadGapMs before the rest of the action
+        int leadGapMs = 0;
 
         static Action answer(const QByteArray &payload = QByteArray(), char status = '0');
         static Action refuse(char status = '1');
@@ -68,6 +72,7 @@ public:
 
         Action after(int ms) const;
         Action inPieces(int size, int gapMs) const;
+        Action precededBy(const QByteArray &bytes, int gapMs) const;
     };
 
     explicit ControllerEmulator(QObject *parent = nullptr);

@@ -203,6 +203,8 @@ void TestControllerEmulator::answers_data()
     QTest::newRow("delayed split") << Action::refuse('1').after(200).inPieces(1, 0) << v9
                                    << ControllerEmulator::v9Frame(7, 'T', '1') << 8;
     QTest::newRow("silent") << Action::silent() << v9 << QByteArray() << 0;
+    QTest::newRow("preceded") << Action::answer("OK").precededBy("xy", 30) << v9
+                              << "xy" + ControllerEmulator::v9Frame(7, 'T', '0', "OK") << 2;
 }
 
 void TestControllerEmulator::answers()

@@ -20,6 +20,7 @@ private slots:
     void tcpRefusedPort();
     void invalidText_data();
     void invalidText();
+    void udpPeer_data();
     void udpPeer();
     void serialPort_data();
     void serialPort();
@@ -134,8 +135,19 @@ void TestCIOConnectRequest::invalidText()
     QVERIFY(request.errorString().isEmpty());
 }
 
+void TestCIOConnectRequest::udpPeer_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("bindsRemotePort");
+    QTest::newRow("another address") << QStringLiteral("127.0.0.2") << true;
+    // bound there, the socket would read back its own datagrams
+    QTest::newRow("its own address") << QStringLiteral("127.0.0.1") << false;
+}
+
 void TestCIOConnectRequest::udpPeer()
 {
+    QFETCH(QString, host);
+    QFETCH(bool, bindsRemotePort);
     // a local peer would hold the very port the request binds to, so the remote end stays silent
     quint16 port = 0;
     {
@@ -145,21 +157,21 @@ void TestCIOConnectRequest::udpPeer()
     }
 
     CIOConnectRequest request;
-    request.setConnection(QStringLiteral("udp://127.0.0.2:%1").arg(port));
+    request.setConnection(QStringLiteral("udp://%1:%2").arg(host).arg(port));
     QSignalSpy descriptions(&request, &CIORequest::descriptionChanged);
     QSignalSpy finished(&request, &CIORequest::finished);
     QVERIFY(request.exec());
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(CIORequest::NoError));
     QCOMPARE(descriptions.count(), 2);
-    QCOMPARE(descriptions.at(0).at(0).toString(), QStringLiteral("Подключение к 127.0.0.2:%1...").arg(port));
-    QCOMPARE(descriptions.at(1).at(0).toString(), QStringLiteral("Соединение установлено с 127.0.0.2:%1").arg(port));
+    QCOMPARE(descriptions.at(0).at(0).toString(), QStringLiteral("Подключение к %1:%2...").arg(host).arg(port));
+    QCOMPARE(descriptions.at(1).at(0).toString(), QStringLiteral("Соединение установлено с %1:%2").arg(host).arg(port));
 
     auto *socket = qobject_cast<QUdpSocket *>(request.device());
     QVERIFY(socket);
     QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
     // controllers answer to the port they were sent from
-    QCOMPARE(socket->localPort(), port);
+    QCOMPARE(socket->localPort() == port, bindsRemotePort);
     QCOMPARE(socket->peerPort(), port);
 }
 

@@ -1,6 +1,8 @@
 #include "cioconnectrequest.h"
 #include "ciodelayrequest.h"
 #include "ciomanager.h"
+#include "controlleremulator.h"
+#include "cvoraniorequestv9.h"
 #include "ptypair.h"
 #include "vrtestmain.h"
 
@@ -12,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 // Exposes the manager's connect request and write backlog.
 class TestManager : public CIOManager
@@ -142,6 +145,38 @@ private:
     int m_connections = 0;
 };
 
+// The controller emulator in a thread of its own, so that it answers while this thread is busy in a slot.
+class EmulatorThread
+{
+public:
+    EmulatorThread()
+    {
+        emulator->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, emulator, &QObject::deleteLater);
+        thread.start();
+    }
+
+    ~EmulatorThread()
+    {
+        thread.quit();
+        thread.wait();
+    }
+
+    // runs f in the emulator's thread and waits for its result
+    template <typename F> auto call(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            emulator, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    ControllerEmulator *emulator = new ControllerEmulator;
+
+private:
+    QThread thread;
+};
+
 class TestCIOManager : public QObject
 {
     Q_OBJECT
@@ -173,6 +208,9 @@ private slots:
     void deviceHandOver();
     void delayRequest_data();
     void delayRequest();
+    void udpRepliesWhileReceiverBusy();
+    void restartFromFinished_data();
+    void restartFromFinished();
 
 private:
     static QString startedLine(const QString &conn);
@@ -813,6 +851,91 @@ void TestCIOManager::delayRequest()
     QCOMPARE(finished.count(), timeout > 0 ? 0 : 1);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(CIORequest::NoError));
+}
+
+// A reply that arrives while a receiver of the previous request's finished is at work must not be lost.
+void TestCIOManager::udpRepliesWhileReceiverBusy()
+{
+    EmulatorThread peer;
+    QVERIFY(peer.call([&] { return peer.emulator->bindUdp(); }));
+    const QString conn = peer.call([&] { return peer.emulator->udpConnectionText(1); });
+
+    TestManager manager;
+    manager.setQueueOptions(CIORequestQueue::StopOnError | CIORequestQueue::CloseOnFinish |
+                            CIORequestQueue::ManagerConn);
+    manager.setConnection(conn);
+    const int n = 300;
+    QList<CVoranIORequestV9 *> requests;
+    for (int i = 0; i < n; ++i) {
+        auto *request = new CVoranIORequestV9;
+        request->pack.command = 'x';
+        request->pack.subcommand = '!';
+        request->payload = QByteArray(200, char(i));
+        // a lost reply ends the run at its first time-out
+        request->setRepeatLimit(1);
+        manager.enqueue(request);
+        // what a GUI update costs
+        connect(request, &CIORequest::finished, this, [] { QThread::msleep(5); });
+        requests << request;
+    }
+    QSignalSpy finished(&manager, &CIORequest::finished);
+    manager.exec();
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(CIORequest::NoError));
+    for (CVoranIORequestV9 *request : qAsConst(requests)) {
+        QCOMPARE(request->error(), int(CIORequest::NoError));
+        QCOMPARE(request->repeatCount(), 0);
+    }
+    QCOMPARE(peer.call([&] { return peer.emulator->requestCount(); }), n);
+}
+
+void TestCIOManager::restartFromFinished_data()
+{
+    QTest::addColumn<bool>("clearOnFinish");
+    QTest::newRow("close on finish") << false;
+    QTest::newRow("clear on finish") << true;
+}
+
+// A receiver of the manager's finished starts the next run: what ends the old run must spare it.
+void TestCIOManager::restartFromFinished()
+{
+    QFETCH(bool, clearOnFinish);
+    LinePeer peer(true);
+    QVERIFY(peer.open());
+
+    TestManager manager;
+    CIORequestQueue::Options options = CIORequestQueue::StopOnError | CIORequestQueue::CloseOnFinish;
+    if (clearOnFinish)
+        options |= CIORequestQueue::ClearOnFinish;
+    manager.setQueueOptions(options);
+    manager.setCloseTimeout(50);
+    QSignalSpy finished(&manager, &CIORequest::finished);
+    auto *next = new ProbeRequest(peer.text());
+    next->want = 3;
+    QSignalSpy nextFinished(next, &CIORequest::finished);
+    connect(&manager, &CIORequest::finished, this, [&] {
+        if (finished.count() > 1)
+            return;
+        manager.clear();
+        manager.enqueue(next);
+        manager.exec();
+    });
+    manager.enqueue(new ProbeRequest(peer.text()));
+    manager.exec();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(nextFinished.count(), 0);
+    QVERIFY(next->isRunning());
+    QTest::qWait(200);
+    QVERIFY(next->isRunning());
+    QVERIFY(manager.device());
+    QCOMPARE(manager.device(), next->ranOn.data());
+
+    QVERIFY(peer.send("abc"));
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(1).at(0).toInt(), int(CIORequest::NoError));
+    QCOMPARE(nextFinished.count(), 1);
+    QCOMPARE(nextFinished.at(0).at(0).toInt(), int(CIORequest::NoError));
+    QTRY_VERIFY(!manager.device());
 }
 
 VR_TEST_MAIN_CORE(TestCIOManager)

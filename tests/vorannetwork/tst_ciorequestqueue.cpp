@@ -1,5 +1,6 @@
 #include "vrtestmain.h"
 
+#include "ciodelayrequest.h"
 #include "ciomanager.h"
 #include "ciorequestqueue.h"
 
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -864,6 +867,107 @@ private slots:
         QCOMPARE(q->requestCount(), 0);
         QTRY_COMPARE(q->requestCount(), 1);
         QVERIFY(QMetaType::type("CIORequest*") != QMetaType::UnknownType);
+    }
+
+    void runOfImmediateFinishes_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("manager/at once") << false << QStringLiteral("at once");
+        QTest::newRow("manager/start error") << false << QStringLiteral("start error");
+        QTest::newRow("queue/delay 0") << true << QStringLiteral("delay");
+    }
+
+    // requests that finish while they start advance the queue without nesting one call per request
+    void runOfImmediateFinishes()
+    {
+        QFETCH(bool, plain);
+        QFETCH(QString, kind);
+        const int n = 50000;
+        CIORequestQueue *q = makeQueue(plain);
+        CIORequestList list;
+        list.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            if (kind == QLatin1String("delay")) {
+                auto *delay = new CIODelayRequest;
+                delay->setTimeout(0);
+                list << delay;
+            } else {
+                list << new ScriptedRequest(kind == QLatin1String("at once") ? CIORequest::NoError
+                                                                             : CIORequest::StartError);
+            }
+        }
+        q->enqueue(list);
+        QVector<int> order;
+        order.reserve(n + 1);
+        for (int i = 0; i < n; ++i)
+            connect(list.at(i), &CIORequest::finished, this, [&order, i] { order << i; });
+        connect(q, &CIORequest::finished, this, [&order] { order << -1; });
+        QSignalSpy sq(q, &CIORequest::finished);
+        QVERIFY(q->exec());
+        QCOMPARE(sq.count(), 1);
+        QCOMPARE(code(sq), int(CIORequest::NoError));
+        QCOMPARE(q->currentIndex(), n);
+        QCOMPARE(q->progressValue(), n);
+        QVector<int> expected(n + 1);
+        std::iota(expected.begin(), expected.end() - 1, 0);
+        expected.last() = -1;
+        QVERIFY(order == expected);
+    }
+
+    // a receiver connected before the queue changes the progress inside its slot
+    void progressChangedByEarlierReceiver()
+    {
+        CIORequestQueue *q = makeQueue(true);
+        auto *r0 = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        auto *r1 = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        connect(r0, &CIORequest::progressChanged, this, [r0] { r0->setProgressRange(0, 10); });
+        q->enqueue(CIORequestList{r0, r1});
+        QVERIFY(q->exec());
+        r0->setProgressValue(1);
+        QCOMPARE(r0->progressMax(), 10);
+        int sumMin = 0;
+        int sumMax = 0;
+        int sumValue = 0;
+        for (CIORequest *r : q->requestList()) {
+            sumMin += r->progressMin();
+            sumMax += r->progressMax();
+            sumValue += r->progressValue();
+        }
+        QCOMPARE(q->progressMin(), sumMin);
+        QCOMPARE(q->progressMax(), sumMax);
+        QCOMPARE(q->progressValue(), sumValue);
+        QCOMPARE(q->progressMax(), 11);
+    }
+
+    // a receiver of a request's finished restarts the queue while the queue ends its run
+    void restartFromFinishInsideQueueFinish()
+    {
+        CIORequestQueue *q = makeQueue(true, CIORequestQueue::StopOnError);
+        auto *r0 = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        auto *r1 = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        q->enqueue(CIORequestList{r0, r1});
+        QSignalSpy sq(q, &CIORequest::finished);
+        bool restarted = false;
+        connect(r0, &CIORequest::finished, this, [&] {
+            if (!std::exchange(restarted, true))
+                q->exec();
+        });
+        QVERIFY(q->exec());
+        q->finish(CIORequest::ReplyError);
+        QVERIFY(restarted);
+        // the old run ended with ResetError when the new one started; the new one goes on
+        QCOMPARE(sq.count(), 1);
+        QCOMPARE(code(sq), int(CIORequest::ResetError));
+        QVERIFY(q->isRunning());
+        QVERIFY(r0->isRunning());
+        QCOMPARE(r0->starts, 2);
+        QCOMPARE(q->currentIndex(), 0);
+        r0->finish();
+        QVERIFY(r1->isRunning());
+        r1->finish();
+        QCOMPARE(sq.count(), 2);
+        QCOMPARE(code(sq, 1), int(CIORequest::NoError));
     }
 
     // as many requests as the chunks of a large image, each finishing on a later event

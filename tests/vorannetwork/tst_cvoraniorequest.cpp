@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -265,6 +266,10 @@ private slots:
     void hangUp();
     void failedRepeatKeepsConnectError_data();
     void failedRepeatKeepsConnectError();
+    void failedFlushKeepsConnectError_data();
+    void failedFlushKeepsConnectError();
+    void udpPeers_data();
+    void udpPeers();
     void noManager_data();
     void noManager();
     void address_data();
@@ -793,6 +798,88 @@ void TestCVoranIORequest::failedRepeatKeepsConnectError()
     QCOMPARE(r->error(), int(CIORequest::ConnectError));
     QCOMPARE(r->property("repeatCount").toInt(), 1);
     QCOMPARE(spy.count(), 1);
+}
+
+void TestCVoranIORequest::failedFlushKeepsConnectError_data()
+{
+    addProtocolRows();
+}
+
+// A '#' command whose flush meets a hung-up line: the device error's ConnectError is the result.
+void TestCVoranIORequest::failedFlushKeepsConnectError()
+{
+    QFETCH(int, protocol);
+    Rig rig(ControllerEmulator::SerialLink);
+    QVERIFY(rig.open());
+    QSignalSpy *spy = rig.start(makeRequest(protocol, 'V', '?'));
+    QVERIFY(spy->wait(5000));
+    QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::NoError));
+    QVERIFY(rig.manager.device());
+
+    // no event-loop turn in between: the port still looks open, and the write goes into its buffer
+    rig.emulator.hangUp();
+    CIORequest *r = makeRequest(protocol, 'C', '#', "12");
+    spy = rig.start(r);
+    QCOMPARE(spy->count(), 1);
+    QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::ConnectError));
+    QCOMPARE(r->error(), int(CIORequest::ConnectError));
+    QVERIFY(!r->errorString().isEmpty());
+    QVERIFY(!rig.manager.device());
+}
+
+void TestCVoranIORequest::udpPeers_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<char>("subcommand");
+    QTest::addColumn<int>("expected");
+    for (const int protocol : {9, 7}) {
+        QTest::addRow("v%d/empty datagram before the reply", protocol)
+            << protocol << QStringLiteral("empty first") << '1' << int(CIORequest::NoError);
+        // the port refuses, and the socket says so as soon as it hears of it
+        QTest::addRow("v%d/no listener", protocol)
+            << protocol << QStringLiteral("127.0.0.3") << '1' << int(CIORequest::ConnectError);
+        // the client binds the port it sends to: on its own address it would read its own frame back
+        for (const char subcommand : {'1', '0'})
+            QTest::addRow("v%d/own address, %c", protocol, subcommand)
+                << protocol << QStringLiteral("127.0.0.1") << subcommand << int(CIORequest::ConnectError);
+    }
+}
+
+void TestCVoranIORequest::udpPeers()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, peer);
+    QFETCH(char, subcommand);
+    QFETCH(int, expected);
+    Rig rig(ControllerEmulator::UdpLink);
+    QString conn;
+    if (peer == QLatin1String("empty first")) {
+        QVERIFY(rig.open());
+        rig.emulator.enqueue(Action::answer("OK").precededBy(QByteArray(), 100));
+        conn = rig.connectionText(1);
+    } else {
+        // a port that nothing listens on any more
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(peer), 0));
+        conn = QStringLiteral("udp://1@%1:%2").arg(peer).arg(probe.localPort());
+        probe.close();
+    }
+
+    CIORequest *r = makeRequest(protocol, 'T', subcommand, "AB");
+    // only the link's own answer can end the run in time
+    r->setTimeout(60000);
+    QSignalSpy spy(r, &CIORequest::finished);
+    rig.manager.setConnection(conn);
+    rig.manager.enqueue(r);
+    rig.manager.exec();
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.at(0).at(0).toInt(), expected);
+    QCOMPARE(r->property("repeatCount").toInt(), 0);
+    if (expected == CIORequest::NoError) {
+        QCOMPARE(replyOf(r).payload, QByteArray("OK"));
+        QCOMPARE(rig.emulator.requestCount(), 1);
+    }
 }
 
 void TestCVoranIORequest::noManager_data()

@@ -2,6 +2,7 @@
 #include "csettings.h"
 #include "ctabdialog.h"
 #include "cvoranapplication.h"
+#include "freshstore.h"
 #include "vrtestmain.h"
 
 #include <QDialogButtonBox>
@@ -57,6 +58,30 @@ public:
     int extra = 0;
 };
 
+// A dialog whose fields are an enum and a flag set.
+class ModeDialog : public CDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(Mode mode READ mode WRITE setMode)
+    Q_PROPERTY(Modes modes READ modes WRITE setModes)
+
+public:
+    enum Mode { First = 0, Middle = 2, Last = 4 };
+    Q_ENUM(Mode)
+    enum ModeFlag { Left = 1, Right = 4, High = 0x40000000 };
+    Q_DECLARE_FLAGS(Modes, ModeFlag)
+    Q_FLAG(Modes)
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+    Modes modes() const { return m_modes; }
+    void setModes(Modes modes) { m_modes = modes; }
+
+private:
+    Mode m_mode = Middle;
+    Modes m_modes = Left;
+};
+
 namespace {
 
 QSettings *store()
@@ -97,6 +122,8 @@ private slots:
     void corruptedGeometry_data();
     void corruptedGeometry();
     void unusableStoredProperties();
+    void enumPropertiesLoadFresh_data();
+    void enumPropertiesLoadFresh();
     void ownStoreComesFirst();
     void saveOnNotify();
 
@@ -328,6 +355,54 @@ void TstCDialog::unusableStoredProperties()
     QCOMPARE(dialog.number(), 7);
     QCOMPARE(dialog.area(), QRect(1, 2, 3, 4));
     QCOMPARE(dialog.text(), QStringLiteral("initial"));
+}
+
+void TstCDialog::enumPropertiesLoadFresh_data()
+{
+    QTest::addColumn<QVariant>("storedMode");
+    QTest::addColumn<QVariant>("storedModes");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("modes");
+
+    // without stored texts the dialog saves the values itself
+    const QVariant none;
+    QTest::newRow("last, both flags") << none << none << int(ModeDialog::Last)
+                                      << int(ModeDialog::Left | ModeDialog::Right);
+    QTest::newRow("zero") << none << none << int(ModeDialog::First) << 0;
+    QTest::newRow("high flag") << none << none << int(ModeDialog::Middle) << int(ModeDialog::High | ModeDialog::Right);
+    QTest::newRow("enumerator names") << QVariant("Last") << QVariant("Left|Right") << int(ModeDialog::Last)
+                                      << int(ModeDialog::Left | ModeDialog::Right);
+    QTest::newRow("neither number nor name")
+        << QVariant("junk") << QVariant("4.5") << int(ModeDialog::Middle) << int(ModeDialog::Left);
+}
+
+void TstCDialog::enumPropertiesLoadFresh()
+{
+    QFETCH(QVariant, storedMode);
+    QFETCH(QVariant, storedModes);
+    QFETCH(int, mode);
+    QFETCH(int, modes);
+    if (storedMode.isValid()) {
+        store()->setValue(QStringLiteral("modeDialog/mode"), storedMode);
+        store()->setValue(QStringLiteral("modeDialog/modes"), storedModes);
+    } else {
+        ModeDialog dialog;
+        dialog.setObjectName(QStringLiteral("modeDialog"));
+        dialog.setSaveOptions(CDialog::SaveProperties);
+        dialog.setMode(ModeDialog::Mode(mode));
+        dialog.setModes(ModeDialog::Modes(modes));
+        dialog.accept();
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto fresh = freshStore(store(), dir.path());
+    QVERIFY(fresh);
+    ModeDialog next;
+    next.setObjectName(QStringLiteral("modeDialog"));
+    next.setSettings(fresh.get());
+    next.loadProperties();
+    QCOMPARE(int(next.mode()), mode);
+    QCOMPARE(int(next.modes()), modes);
 }
 
 void TstCDialog::ownStoreComesFirst()

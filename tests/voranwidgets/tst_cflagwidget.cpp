@@ -43,18 +43,18 @@ QStringList checkedTexts(const QAbstractItemModel *model)
 }
 
 // Gives the test the geometry of a row's check box as the view draws it.
-class FlagWidgetProbe : public CFlagWidget
+template <class View> class CheckBoxProbe : public View
 {
 public:
-    using CFlagWidget::CFlagWidget;
+    using View::View;
 
     QRect checkBoxRect(const QModelIndex &index) const
     {
-        QStyleOptionViewItem option = viewOptions();
-        option.rect = visualRect(index);
+        QStyleOptionViewItem option = this->viewOptions();
+        option.rect = this->visualRect(index);
         option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         option.text = index.data().toString();
-        return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+        return this->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
     }
 };
 
@@ -173,7 +173,7 @@ private slots:
     void clickToggles()
     {
         QFETCH(bool, onCheckBox);
-        FlagWidgetProbe widget;
+        CheckBoxProbe<CFlagWidget> widget;
         widget.addItems(sides());
         widget.setCheckedFlags(1);
         widget.show();
@@ -232,26 +232,45 @@ private slots:
     void oldWidgetToggles_data()
     {
         QTest::addColumn<QVariant>("state");
+        QTest::addColumn<bool>("userCheckable");
+        QTest::addColumn<bool>("onCheckBox");
         QTest::addColumn<int>("expected");
-        QTest::newRow("unchecked") << QVariant(int(Qt::Unchecked)) << int(Qt::Checked);
-        QTest::newRow("checked") << QVariant(int(Qt::Checked)) << int(Qt::Unchecked);
-        QTest::newRow("partly") << QVariant(int(Qt::PartiallyChecked)) << int(Qt::Checked);
-        QTest::newRow("no state") << QVariant() << int(Qt::Checked);
+        const QVariant unchecked(int(Qt::Unchecked));
+        const QVariant checked(int(Qt::Checked));
+        QTest::newRow("unchecked") << unchecked << false << false << int(Qt::Checked);
+        QTest::newRow("checked") << checked << false << false << int(Qt::Unchecked);
+        QTest::newRow("partly") << QVariant(int(Qt::PartiallyChecked)) << false << false << int(Qt::Checked);
+        QTest::newRow("no state") << QVariant() << false << false << int(Qt::Checked);
+        QTest::newRow("check box") << unchecked << false << true << int(Qt::Checked);
+        // items as the list widget makes them, which the view would toggle by itself as well
+        QTest::newRow("user-checkable, text") << unchecked << true << false << int(Qt::Checked);
+        QTest::newRow("user-checkable, checked, text") << checked << true << false << int(Qt::Unchecked);
+        QTest::newRow("user-checkable, check box") << unchecked << true << true << int(Qt::Checked);
+        QTest::newRow("user-checkable, checked, check box") << checked << true << true << int(Qt::Unchecked);
     }
 
     void oldWidgetToggles()
     {
         QFETCH(QVariant, state);
+        QFETCH(bool, userCheckable);
+        QFETCH(bool, onCheckBox);
         QFETCH(int, expected);
-        CFlagWidgetOld widget;
+        CheckBoxProbe<CFlagWidgetOld> widget;
         auto *item = new QListWidgetItem(QStringLiteral("Снизу"), &widget);
-        item->setFlags(Qt::ItemIsEnabled);
+        QCOMPARE(bool(item->flags() & Qt::ItemIsUserCheckable), true);
+        if (!userCheckable)
+            item->setFlags(Qt::ItemIsEnabled);
         item->setData(Qt::CheckStateRole, state);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
 
-        QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, widget.visualItemRect(item).center());
+        const QModelIndex index = widget.model()->index(0, 0);
+        const QPoint point = onCheckBox ? widget.checkBoxRect(index).center() : widget.visualItemRect(item).center();
+        QVERIFY(!onCheckBox || !widget.checkBoxRect(index).contains(widget.visualItemRect(item).center()));
+        QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, point);
         QCOMPARE(item->data(Qt::CheckStateRole).toInt(), expected);
+        QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QCOMPARE(item->data(Qt::CheckStateRole).toInt(), int(expected == Qt::Checked ? Qt::Unchecked : Qt::Checked));
         QVERIFY(QMetaObject::invokeMethod(&widget, "listItemClicked", Q_ARG(QListWidgetItem *, nullptr)));
     }
 

@@ -3,8 +3,10 @@
 #include "csettingsutils.h"
 #include "ctypetraitgadget.h"
 #include "cvoranapplication.h"
+#include "freshstore.h"
 #include "vrtestmain.h"
 
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QRect>
 #include <QSettings>
@@ -79,6 +81,33 @@ public:
 };
 Q_DECLARE_METATYPE(StoredGadget)
 
+// A gadget kept property by property whose enum and flags come back from a fresh store as text.
+struct ModeGadget
+{
+    Q_GADGET
+    Q_CLASSINFO("storeAsProperties", "true")
+    Q_PROPERTY(Mode mode MEMBER mode)
+    Q_PROPERTY(Modes modes READ modes WRITE setModes)
+
+public:
+    enum Mode { First = 0, Middle = 2, Last = 4 };
+    Q_ENUM(Mode)
+    enum ModeFlag { Left = 1, Right = 4 };
+    Q_DECLARE_FLAGS(Modes, ModeFlag)
+    Q_FLAG(Modes)
+
+    Modes modes() const { return m_modes; }
+    void setModes(Modes modes) { m_modes = modes; }
+    bool operator==(const ModeGadget &other) const { return mode == other.mode && m_modes == other.m_modes; }
+
+    Mode mode = Middle;
+
+private:
+    Modes m_modes = Left;
+};
+Q_DECLARE_METATYPE(ModeGadget)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ModeGadget::Modes)
+
 struct CaseGadget
 {
     Q_GADGET
@@ -117,6 +146,31 @@ public:
     int count = 0;
     double ratio = 0.0;
     int extra = 0;
+};
+
+// A configuration whose names match properties of the editor below that a flag set can leave out:
+// inherited ones and a read-only one.
+struct ForeignConfig
+{
+    Q_GADGET
+    Q_PROPERTY(QString objectName MEMBER objectName)
+    Q_PROPERTY(int baseValue MEMBER baseValue)
+    Q_PROPERTY(int readOnly MEMBER readOnly)
+
+public:
+    QString objectName = QStringLiteral("renamed");
+    int baseValue = 6;
+    int readOnly = 8;
+};
+
+// A configuration whose one property cannot be written.
+struct FixedConfig
+{
+    Q_GADGET
+    Q_PROPERTY(int count READ count)
+
+public:
+    int count() const { return 3; }
 };
 
 class EditorBase : public CObject
@@ -218,6 +272,8 @@ bool sameValue(const QVariant &loaded, const QVariant &expected)
         const StoredGadget b = expected.value<StoredGadget>();
         return a.name == b.name && a.count == b.count && sameValue(a.items, b.items);
     }
+    if (expected.userType() == qMetaTypeId<ModeGadget>())
+        return loaded.userType() == expected.userType() && loaded.value<ModeGadget>() == expected.value<ModeGadget>();
     if (!expected.isValid())
         return !loaded.isValid();
     QVariant converted = loaded;
@@ -286,6 +342,8 @@ private slots:
     void copyToGadget();
     void copyFromGadgetSignals();
     void copyFromGadgetDynamic();
+    void copyFromGadgetLeavesExcluded_data();
+    void copyFromGadgetLeavesExcluded();
     void copyWithoutStaticProp();
     void copyRejectsBadArguments();
 
@@ -306,6 +364,7 @@ void TstSettingsUtils::initTestCase()
     qRegisterMetaTypeStreamOperators<PlainGadget>("PlainGadget");
     QMetaType::registerEqualsComparator<PlainGadget>();
     qRegisterMetaType<StoredGadget>("StoredGadget");
+    qRegisterMetaType<ModeGadget>("ModeGadget");
 }
 
 void TstSettingsUtils::init()
@@ -330,6 +389,8 @@ void TstSettingsUtils::roundTrip_data()
     QTest::newRow("size") << QVariant(QSize(5, 6)) << QVariant(QSize(5, 6)) << plain << QString();
     const QVariant stream = QVariant::fromValue(StreamValue{3, QStringLiteral("x")});
     QTest::newRow("stream type") << stream << stream << plain << QString();
+    // a registered enum type has no stream operators: its number is kept
+    QTest::newRow("registered enum") << QVariant::fromValue(ModeGadget::Last) << QVariant(4) << plain << QString();
     const QVariant gadget = QVariant::fromValue(PlainGadget{42});
     QTest::newRow("gadget without class info") << gadget << gadget << plain << QString();
 
@@ -340,6 +401,19 @@ void TstSettingsUtils::roundTrip_data()
                                 << QStringList{"K/metaTypeName", "K/size"} << "QVariantList";
     QTest::newRow("string list") << QVariant(QStringList{"a", "b"}) << QVariant(QVariantList{"a", "b"})
                                  << QStringList{"K/1/value", "K/2/value", "K/metaTypeName", "K/size"} << "QVariantList";
+    // other sequential containers keep their elements, as a QVariantList
+    const QStringList twoEntries{"K/1/value", "K/2/value", "K/metaTypeName", "K/size"};
+    QTest::newRow("int list") << QVariant::fromValue(QList<int>{3, -4}) << QVariant(QVariantList{3, -4}) << twoEntries
+                              << "QVariantList";
+    QTest::newRow("string vector") << QVariant::fromValue(QVector<QString>{"a", "b"})
+                                   << QVariant(QVariantList{"a", "b"}) << twoEntries << "QVariantList";
+    QTest::newRow("byte array list") << QVariant::fromValue(QByteArrayList{"a", "b"})
+                                     << QVariant(QVariantList{QByteArray("a"), QByteArray("b")}) << twoEntries
+                                     << "QVariantList";
+    QTest::newRow("rect list") << QVariant::fromValue(QList<QRect>{QRect(1, 2, 3, 4), QRect()})
+                               << QVariant(QVariantList{QRect(1, 2, 3, 4), QRect()}) << twoEntries << "QVariantList";
+    QTest::newRow("double vector") << QVariant::fromValue(QVector<double>{0.5, -2.25})
+                                   << QVariant(QVariantList{0.5, -2.25}) << twoEntries << "QVariantList";
     const QVariant p = pair(1, QStringLiteral("x"));
     QTest::newRow("pair") << p << p << QStringList{"K/first", "K/metaTypeName", "K/second"}
                           << "QPair<QVariant,QVariant>";
@@ -347,6 +421,19 @@ void TstSettingsUtils::roundTrip_data()
     QTest::newRow("map") << m << m
                          << QStringList{"K/1/key", "K/1/value", "K/2/key", "K/2/value", "K/metaTypeName", "K/size"}
                          << "QMap<QVariant,QVariant>";
+    // the store keeps these maps itself, whole
+    const QVariant variantMap = QVariantMap{{"a", QStringLiteral("x")}, {"b", QRect(1, 1, 2, 2)}};
+    QTest::newRow("variant map") << variantMap << variantMap << plain << QString();
+    const QVariant variantHash = QVariantHash{{"a", QStringLiteral("x")}};
+    QTest::newRow("variant hash") << variantHash << variantHash << plain << QString();
+    // other maps, which the store could keep only through stream operators, take the map form
+    const QStringList twoMapEntries{"K/1/key", "K/1/value", "K/2/key", "K/2/value", "K/metaTypeName", "K/size"};
+    QTest::newRow("string to int map") << QVariant::fromValue(QMap<QString, int>{{"b", 2}, {"a", -1}})
+                                       << map({{QStringLiteral("a"), -1}, {QStringLiteral("b"), 2}}) << twoMapEntries
+                                       << "QMap<QVariant,QVariant>";
+    QTest::newRow("int to string hash") << QVariant::fromValue(QHash<int, QString>{{7, "x"}, {3, "y"}})
+                                        << map({{3, QStringLiteral("y")}, {7, QStringLiteral("x")}}) << twoMapEntries
+                                        << "QMap<QVariant,QVariant>";
     const QVariant nested = QVariantList{pair(QRect(0, 0, 2, 2), QVariantList{true}), QSize(1, 1)};
     QTest::newRow("nested") << nested << nested
                             << QStringList{"K/1/value/first",          "K/1/value/metaTypeName",
@@ -362,6 +449,17 @@ void TstSettingsUtils::roundTrip_data()
         << QVariant::fromValue(stored) << QVariant::fromValue(stored)
         << QStringList{"K/count", "K/items/1/value", "K/items/metaTypeName", "K/items/size", "K/metaTypeName", "K/name"}
         << "StoredGadget";
+    ModeGadget modes;
+    modes.mode = ModeGadget::Last;
+    modes.setModes(ModeGadget::Left | ModeGadget::Right);
+    QTest::newRow("gadget with enum and flags") << QVariant::fromValue(modes) << QVariant::fromValue(modes)
+                                                << QStringList{"K/metaTypeName", "K/mode", "K/modes"} << "ModeGadget";
+    ModeGadget zero;
+    zero.mode = ModeGadget::First;
+    zero.setModes({});
+    QTest::newRow("gadget with zero enum and flags")
+        << QVariant::fromValue(zero) << QVariant::fromValue(zero) << QStringList{"K/metaTypeName", "K/mode", "K/modes"}
+        << "ModeGadget";
 }
 
 void TstSettingsUtils::roundTrip()
@@ -378,7 +476,8 @@ void TstSettingsUtils::roundTrip()
         s->endGroup();
         QCOMPARE(s->group(), QString());
     }
-    auto s = store();
+    auto s = freshStore(store().get(), m_dir->path());
+    QVERIFY(s);
     s->beginGroup(QStringLiteral("dialog"));
     QStringList stored = s->allKeys();
     stored.sort();
@@ -514,6 +613,34 @@ void TstSettingsUtils::badStoredValues_data()
                                                   {"K/size", 2000000000},
                                                   {"K/1/key", "k"}}
                                    << map({{QStringLiteral("k"), QVariant()}}) << QByteArray();
+    // the file names the entries as well as the size: only those present are read
+    QTest::newRow("huge entry number") << QVariantMap{{"K/metaTypeName", "QVariantList"},
+                                                      {"K/size", 2147483647},
+                                                      {"K/2147483646/value", "a"}}
+                                       << QVariant(QVariantList{"a"}) << QByteArray();
+    QTest::newRow("huge map entry number") << QVariantMap{{"K/metaTypeName", "QMap<QVariant,QVariant>"},
+                                                          {"K/size", 2147483647},
+                                                          {"K/2147483646/key", "k"},
+                                                          {"K/2147483646/value", "v"}}
+                                           << map({{QStringLiteral("k"), QStringLiteral("v")}}) << QByteArray();
+    QTest::newRow("missing entries") << QVariantMap{{"K/metaTypeName", "QVariantList"},
+                                                    {"K/size", 20},
+                                                    {"K/3/value", "c"},
+                                                    {"K/10/value", "j"},
+                                                    {"K/19/value", "y"},
+                                                    {"K/21/value", "beyond size"},
+                                                    {"K/03/value", "not an entry name"},
+                                                    {"K/x/value", "not a number"}}
+                                     << QVariant(QVariantList{"c", "j", "y"}) << QByteArray();
+    QTest::newRow("missing map entries") << QVariantMap{{"K/metaTypeName", "QMap<QVariant,QVariant>"},
+                                                        {"K/size", 30},
+                                                        {"K/2/key", "b"},
+                                                        {"K/29/key", "a"},
+                                                        {"K/29/value", 1},
+                                                        {"K/30/key", "a"},
+                                                        {"K/30/value", 2}}
+                                         << map({{QStringLiteral("a"), 2}, {QStringLiteral("b"), QVariant()}})
+                                         << QByteArray();
     QTest::newRow("void") << QVariantMap{{"K/metaTypeName", "void"}, {"K/size", 1}} << fallback
                           << QByteArray("Trying to create a QVariant instance of QMetaType::Void type, an invalid "
                                         "QVariant will be constructed instead");
@@ -547,7 +674,8 @@ void TstSettingsUtils::badStoredValues()
         for (auto it = raw.cbegin(); it != raw.cend(); ++it)
             s->setValue(it.key(), it.value());
     }
-    auto s = store();
+    auto s = freshStore(store().get(), m_dir->path());
+    QVERIFY(s);
     const QVariant loaded = loadValue(s.get(), QStringLiteral("K"), QStringLiteral("default"));
     QVERIFY2(sameValue(loaded, expected), describe(loaded));
     QCOMPARE(s->group(), QString());
@@ -644,6 +772,11 @@ void TstSettingsUtils::copyToGadget()
     QVERIFY(::copyToGadget(&editor, &Editor::staticMetaObject, &config, &EditorConfig::staticMetaObject,
                            flags | CObject::DynamicProp));
     QCOMPARE(config.extra, 12);
+
+    // a write that the gadget refuses is not reported
+    FixedConfig fixed;
+    QVERIFY(!::copyToGadget(&editor, &Editor::staticMetaObject, &fixed, &FixedConfig::staticMetaObject,
+                            CObject::StaticProp | CObject::ForceWrite));
 }
 
 void TstSettingsUtils::copyFromGadgetSignals()
@@ -708,6 +841,53 @@ void TstSettingsUtils::copyFromGadgetDynamic()
     QVERIFY(::copyFromGadget(&plain, &QObject::staticMetaObject, &config, &EditorConfig::staticMetaObject, flags));
     QCOMPARE(plain.property("count").toInt(), 0);
     QCOMPARE(plain.property("extra").toInt(), 4);
+}
+
+void TstSettingsUtils::copyFromGadgetLeavesExcluded_data()
+{
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<QList<QByteArray>>("written");
+
+    const CObject::PropertyFlags dynamic = CObject::DynamicProp;
+    QTest::newRow("own writable") << uint(CObject::ClassProperties | dynamic) << QList<QByteArray>();
+    QTest::newRow("own, read-only among them")
+        << uint(CObject::StaticProp | CObject::StoredProp | dynamic) << QList<QByteArray>();
+    QTest::newRow("with base") << uint(CObject::StoredProperties) << QList<QByteArray>{"objectName", "baseValue"};
+    QTest::newRow("with base, read-only among them")
+        << uint(CObject::StaticProp | CObject::IncludeBase | dynamic) << QList<QByteArray>{"objectName", "baseValue"};
+}
+
+void TstSettingsUtils::copyFromGadgetLeavesExcluded()
+{
+    QFETCH(uint, flags);
+    QFETCH(QList<QByteArray>, written);
+
+    Editor editor;
+    editor.setObjectName(QStringLiteral("editor"));
+    editor.setCount(2);
+    QList<QByteArray> changedNames;
+    connect(&editor, &CObject::propertyChanged, this,
+            [&changedNames](const char *name, const QVariant &) { changedNames << QByteArray(name); });
+    int changes = 0;
+    connect(&editor, &CObject::changed, this, [&changes] { ++changes; });
+    const ForeignConfig config;
+    const QMetaObject *e = &Editor::staticMetaObject;
+    const QMetaObject *c = &ForeignConfig::staticMetaObject;
+
+    QCOMPARE(::copyFromGadget(&editor, e, &config, c, CObject::PropertyFlags(flags)), !written.isEmpty());
+    QCOMPARE(changedNames, written);
+    QCOMPARE(changes, written.isEmpty() ? 0 : 1);
+    const bool base = written.contains("objectName");
+    QCOMPARE(editor.objectName(), base ? QStringLiteral("renamed") : QStringLiteral("editor"));
+    QCOMPARE(editor.baseValue(), base ? 6 : 0);
+    QCOMPARE(editor.count(), 2);
+    // a declared name never becomes a dynamic property
+    QVERIFY(editor.dynamicPropertyNames().isEmpty());
+
+    // the copy settles: nothing left to write
+    changedNames.clear();
+    QVERIFY(!::copyFromGadget(&editor, e, &config, c, CObject::PropertyFlags(flags)));
+    QVERIFY(changedNames.isEmpty());
 }
 
 void TstSettingsUtils::copyWithoutStaticProp()

@@ -133,14 +133,19 @@ bool CConnectionInfo::setHostPort(int hostPort)
     return true;
 }
 
+QString CConnectionInfo::defaultHostAddress()
+{
+    static const QString address = QStringLiteral("192.168.0.222");
+    return address;
+}
+
 void CConnectionInfo::load(const QSettings &settings)
 {
     setType(settings.value(QStringLiteral("type"), int(CIOConnection::SerialConnection)).toInt());
     setTarget(settings.value(QStringLiteral("target"), int(CIOConnection::DefaultTarget)).toInt());
     setSerialName(settings.value(QStringLiteral("serialName"), QStringLiteral("COM3")).toString());
     setSerialRate(settings.value(QStringLiteral("serialRate"), int(CIOConnection::DefaultSerialRate)).toInt());
-    setHostAddress(
-        QHostAddress(settings.value(QStringLiteral("hostAddress"), QStringLiteral("192.168.0.222")).toString()));
+    setHostAddress(QHostAddress(settings.value(QStringLiteral("hostAddress"), defaultHostAddress()).toString()));
     setHostPort(settings.value(QStringLiteral("hostPort"), int(CIOConnection::DefaultSocketPort)).toInt());
 }
 

@@ -18,6 +18,9 @@ public:
     CConnectionInfo &operator=(const CConnectionInfo &other);
     ~CConnectionInfo();
 
+    // the controller host that a fresh connection panel and an empty store start from
+    static QString defaultHostAddress();
+
     int type() const;
     int target() const;
     QString serialName() const;

@@ -20,7 +20,8 @@ class CIOConnection
     Q_PROPERTY(int socketPort READ socketPort WRITE setSocketPort STORED false)
 
 public:
-    enum ConnectionType { InvalidConnection = 0, SerialConnection = 1, TcpConnection = 2, UdpConnection = 3 };
+    // a fixed base type: a stored or written type may be any int, and reading it back stays defined
+    enum ConnectionType : int { InvalidConnection = 0, SerialConnection = 1, TcpConnection = 2, UdpConnection = 3 };
     Q_ENUM(ConnectionType)
 
     enum Define {

@@ -88,6 +88,12 @@ bool CIOConnectRequest::execImplementation()
         return false;
     }
 
+    connectSocket(socket, conn);
+    return true;
+}
+
+void CIOConnectRequest::connectSocket(QAbstractSocket *socket, const CIOConnection &conn)
+{
     setDevice(socket);
     setDescription(
         QStringLiteral("Подключение к %1:%2...").arg(conn.serialOrSocket(), QString::number(conn.portOrRate())));
@@ -96,11 +102,21 @@ bool CIOConnectRequest::execImplementation()
     connect(socket, &QAbstractSocket::errorOccurred, this, &CIOConnectRequest::socketError);
     socket->connectToHost(conn.serialOrSocket(), quint16(conn.portOrRate()), QIODevice::ReadWrite,
                           QAbstractSocket::AnyIPProtocol);
-    return true;
 }
 
 void CIOConnectRequest::socketConnected()
 {
+    auto *udp = qobject_cast<QUdpSocket *>(m_device.data());
+    if (udp && udp->localPort() == udp->peerPort() &&
+        udp->localAddress().isEqual(udp->peerAddress(), QHostAddress::TolerantConversion)) {
+        // Bound to the port it sends to, on the address it sends from: it would read its own frames
+        // back, and no controller can listen there. Sending from a free port lets the far end's
+        // refusal surface instead.
+        CIOConnection conn;
+        conn.fromString(connection());
+        connectSocket(new QUdpSocket(this), conn);
+        return;
+    }
     if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()))
         setDescription(QStringLiteral("Соединение установлено с %1:%2")
                            .arg(socket->peerName(), QString::number(socket->peerPort())));

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QIODevice;
+class CIOConnection;
 
 // Opens the serial port or connects the TCP or UDP socket named by its
 // connection text; the manager takes the device over when it finishes.
@@ -40,4 +41,7 @@ protected:
     bool execImplementation() override;
 
     QPointer<QIODevice> m_device;
+
+private:
+    void connectSocket(QAbstractSocket *socket, const CIOConnection &conn);
 };

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <QUdpSocket>
 
 namespace {
 
@@ -100,7 +101,7 @@ bool CIOManager::execRequest(CIORequest *request)
 
     if (m_device && m_device->isOpen() && sameLine(wanted, opened)) {
         // whatever arrived between two requests belongs to neither
-        m_device->readAll();
+        discardInput();
         return request->exec();
     }
 
@@ -138,9 +139,19 @@ void CIOManager::reset()
 
 void CIOManager::finish(int error)
 {
+    const quint64 run = m_run;
     CIORequestQueue::finish(error);
-    if ((m_queueOptions & CloseOnFinish) && m_device && m_device->isOpen() && closeTimer)
+    // a receiver of finished may have started a new run; its device must stay open
+    if (m_run == run && (m_queueOptions & CloseOnFinish) && m_device && m_device->isOpen() && closeTimer)
         closeTimer->start();
+}
+
+void CIOManager::discardInput()
+{
+    if (!m_device || !m_device->isOpen())
+        return;
+    m_device->readAll();
+    ++m_inputDrops;
 }
 
 void CIOManager::setDevice(QIODevice *device)
@@ -155,8 +166,7 @@ void CIOManager::setDevice(QIODevice *device)
     pendingBytes = 0;
     device->setParent(this);
     device->disconnect();
-    if (device->isOpen())
-        device->readAll();
+    discardInput();
 
     connect(device, &QIODevice::aboutToClose, this, &CIOManager::deviceAboutToClose, Qt::UniqueConnection);
     connect(device, &QIODevice::bytesWritten, this, &CIOManager::deviceBytesWritten, Qt::UniqueConnection);
@@ -251,14 +261,21 @@ void CIOManager::deviceReadyRead()
     QPointer<CIORequest> request = pendingRequest;
     // a request consumes one frame a call; offer what follows a consumed frame at once,
     // or a reply that came in the same read as a foreign frame would wait for a resend
+    bool notified = true;
     for (;;) {
         const qint64 n = device->bytesAvailable();
-        if (n <= 0)
+        if (n <= 0) {
+            if (notified)
+                takeEmptyDatagram(device);
             return;
+        }
+        notified = false;
         const QByteArray data = device->peek(n);
+        const quint64 drops = m_inputDrops;
         const int rc = request->readImplementation(data);
-        // the request may have closed or replaced the device meanwhile; then nothing is left to consume
-        if (!device || device != m_device)
+        // the request may have closed or replaced the device meanwhile, or a request started since then
+        // may have dropped the offered bytes; then nothing is left to consume
+        if (!device || device != m_device || drops != m_inputDrops)
             return;
         if (rc < 0) {
             device->skip(n);
@@ -270,6 +287,23 @@ void CIOManager::deviceReadyRead()
         if (!request || request != pendingRequest)
             return;
     }
+}
+
+// A notification with nothing to read: on UDP an empty datagram or a refusal of the far port waits, and
+// the unbuffered socket reports nothing more until it is read. Peeking would lose a refusal, so read it;
+// a refusal then closes the line at once, while finding nothing at all is no failure of the link.
+void CIOManager::takeEmptyDatagram(QIODevice *device)
+{
+    auto *udp = qobject_cast<QUdpSocket *>(device);
+    if (!udp)
+        return;
+    qint64 taken;
+    {
+        const QSignalBlocker blocker(udp);
+        taken = udp->readDatagram(nullptr, 0);
+    }
+    if (taken < 0 && udp->error() != QAbstractSocket::TemporaryError)
+        socketError(udp->error());
 }
 
 void CIOManager::serialError(QSerialPort::SerialPortError error)

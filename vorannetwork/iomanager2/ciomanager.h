@@ -46,9 +46,17 @@ protected slots:
     void socketError(QAbstractSocket::SocketError error);
 
 protected:
+    friend class CIORequest;
+
+    // Drops what waits on an open device. An offer made before the drop consumes nothing afterwards:
+    // its bytes are gone, and a skip would take unread ones (on UDP, the next datagram).
+    void discardInput();
+    void takeEmptyDatagram(QIODevice *device);
+
     QPointer<CIOConnectRequest> connectRequest;
     QPointer<CIORequest> pendingRequest;
     QPointer<QIODevice> m_device;
     QPointer<QTimer> closeTimer;
     qint64 pendingBytes = 0;
+    quint64 m_inputDrops = 0;
 };

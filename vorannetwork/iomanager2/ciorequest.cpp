@@ -106,22 +106,28 @@ bool CIORequest::flush()
     return false;
 }
 
-bool CIORequest::writeFrame(const QByteArray &frame)
+bool CIORequest::sendFrame(const QByteArray &frame)
 {
+    const quint64 run = m_run;
     CIOManager *ioManager = manager();
     const qint64 written = ioManager ? ioManager->write(frame) : -1;
-    if (written != frame.size())
+    if (written == frame.size())
+        flush();
+    // a device error raised by the write or the flush has closed the line and ended the run already;
+    // its ConnectError stands, and a new run started by a receiver is not this one's to finish
+    if (run != m_run || !isRunning())
         return false;
-    flush();
+    if (written != frame.size()) {
+        finish(ConnectError);
+        return false;
+    }
     return true;
 }
 
 void CIORequest::discardInput()
 {
-    CIOManager *ioManager = manager();
-    QIODevice *device = ioManager ? ioManager->device() : nullptr;
-    if (device && device->isOpen())
-        device->readAll();
+    if (CIOManager *ioManager = manager())
+        ioManager->discardInput();
 }
 
 void CIORequest::restartTimeout()
@@ -188,6 +194,7 @@ void CIORequest::setDescription(QString text)
 bool CIORequest::exec()
 {
     reset();
+    ++m_run;
     m_executionTime = 0;
     elapsedTimer.start();
     if (timeoutTimer && timeoutTimer->interval() > 0)

@@ -111,15 +111,18 @@ protected:
     QElapsedTimer elapsedTimer;
     QPointer<QTimer> timeoutTimer;
     QPointer<CIOManager> m_manager;
+    // counts the runs started, so that a step can tell whether a receiver has started a new one meanwhile
+    quint64 m_run = 0;
 
     // The first steps of reset and clear: a run in progress ends with
     // ResetError, then no time is kept and no time-out counts.
     void abortRun();
 
     // Shared by the protocol requests: write a whole frame through the
-    // manager and flush it (false when it did not go out whole), drop what
-    // waits on an open device, and restart a positive time-out.
-    bool writeFrame(const QByteArray &frame);
+    // manager and flush it (false when it did not go out whole, and then the
+    // run has ended with ConnectError), drop what waits on an open device,
+    // and restart a positive time-out.
+    bool sendFrame(const QByteArray &frame);
     void discardInput();
     void restartTimeout();
     // Ends the request by a reply's status character ('0' done, '1' to '3'

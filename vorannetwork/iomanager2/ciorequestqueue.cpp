@@ -57,7 +57,7 @@ void CIORequestQueue::adopt(CIORequest *request)
         connect(request, &CIORequest::finished, this,
                 [this, handle](int error, int time) { handle([&] { requestFinished(error, time); }); });
         connect(request, &CIORequest::progressChanged, this, [this, request, handle](int value, int min, int max) {
-            account(request, value, min, max);
+            account(request);
             handle([&] { requestProgChanged(value, min, max); });
         });
         connect(request, &CIORequest::descriptionChanged, this,
@@ -71,11 +71,16 @@ void CIORequestQueue::adopt(CIORequest *request)
     m_sumValue += entry.value;
 }
 
-void CIORequestQueue::account(CIORequest *request, int value, int min, int max)
+// The request's own values, not the signal's: a receiver connected before the queue may have changed
+// them inside its slot, and the newer emission has reached the queue first.
+void CIORequestQueue::account(CIORequest *request)
 {
     const auto it = m_entries.find(request);
     if (it == m_entries.end())
         return;
+    const int min = request->progressMin();
+    const int max = request->progressMax();
+    const int value = request->progressValue();
     Entry &entry = it.value();
     m_sumMin += qint64(entry.count) * (min - entry.min);
     m_sumMax += qint64(entry.count) * (max - entry.max);
@@ -184,7 +189,27 @@ void CIORequestQueue::requestFinished(int error, int time)
         return;
     }
     ++m_currentIndex;
-    execCurrentRequest();
+    startCurrent();
+}
+
+// A request that finishes while it is being started only asks for the next one; the loop here starts
+// it, so a run of requests that finish at once does not nest one call per request.
+bool CIORequestQueue::startCurrent()
+{
+    if (m_starting) {
+        m_startNext = true;
+        return true;
+    }
+    m_starting = true;
+    const bool started = execCurrentRequest();
+    // a receiver may have ended the run meanwhile
+    while (m_startNext && isRunning()) {
+        m_startNext = false;
+        execCurrentRequest();
+    }
+    m_startNext = false;
+    m_starting = false;
+    return started;
 }
 
 void CIORequestQueue::requestDescChanged(QString text)
@@ -220,20 +245,30 @@ void CIORequestQueue::updateQueueProgress()
 void CIORequestQueue::finish(int error)
 {
     // finish() of a request may re-enter the queue; walk by index, not by iterator
+    const quint64 run = m_run;
     const bool wasFinishing = std::exchange(m_finishing, true);
-    for (int i = qMax(m_currentIndex, 0); i < requests.count(); ++i)
+    for (int i = qMax(m_currentIndex, 0); i < requests.count(); ++i) {
         requests.at(i)->finish(error);
+        // a receiver has started a new run, which ended this one with ResetError first
+        if (m_run != run) {
+            m_finishing = wasFinishing;
+            return;
+        }
+    }
     m_finishing = wasFinishing;
     updateQueueProgress();
     CIORequest::finish(error);
-    if (m_queueOptions & ClearOnFinish)
+    // a new run started by a receiver of finished is not this run's to clear
+    if (m_run == run && (m_queueOptions & ClearOnFinish))
         clear();
 }
 
 bool CIORequestQueue::execImplementation()
 {
+    // a run started from inside the finish of the last one is not being finished
+    m_finishing = false;
     m_currentIndex = 0;
-    return execCurrentRequest();
+    return startCurrent();
 }
 
 int CIORequestQueue::readImplementation(const QByteArray &data)

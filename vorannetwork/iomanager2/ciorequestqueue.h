@@ -82,7 +82,8 @@ private:
     };
 
     void adopt(CIORequest *request);
-    void account(CIORequest *request, int value, int min, int max);
+    void account(CIORequest *request);
+    bool startCurrent();
     void forgetAll();
 
     QHash<CIORequest *, Entry> m_entries;
@@ -91,6 +92,8 @@ private:
     qint64 m_sumValue = 0;
     CIORequest *m_sender = nullptr;
     bool m_finishing = false;
+    bool m_starting = false;
+    bool m_startNext = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CIORequestQueue::Options)

@@ -26,10 +26,8 @@ bool CVoranIORequestV7::execImplementation()
         return false;
     }
 
-    if (!writeFrame(frame)) {
-        finish(ConnectError);
+    if (!sendFrame(frame))
         return false;
-    }
     if (pack.subcommand == '#') {
         reply = pack;
         finish(NoError);

@@ -35,10 +35,8 @@ bool CVoranIORequestV9::execImplementation()
         return false;
     }
 
-    if (!writeFrame(frame)) {
-        finish(ConnectError);
+    if (!sendFrame(frame))
         return false;
-    }
     if (pack.subcommand == '#') {
         reply = pack;
         finish(NoError);
