@@ -1,6 +1,7 @@
 #include "cimagedialog.h"
 #include "csettings.h"
 #include "cvoranapplication.h"
+#include "imagetestsupport.h"
 #include "panelimageupload.h"
 #include "vrtestmain.h"
 
@@ -15,7 +16,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 namespace {
 
@@ -389,14 +389,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    VrTestEnvironment environment;
-    CVoranApplication app(argc, argv, QStringLiteral("VrTest"));
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestCImageDialog tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VR_TEST_MAIN_IMPL(TestCImageDialog, ImageTestApplication)
 
 #include "tst_cimagedialog.moc"

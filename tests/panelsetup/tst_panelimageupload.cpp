@@ -1,35 +1,12 @@
 #include "cvoraniorequestv9.h"
+#include "imagetestsupport.h"
 #include "panelimageupload.h"
 #include "topanelimage.h"
 #include "vrtestmain.h"
 
 #include <QImage>
-#include <QtEndian>
 
 namespace {
-
-struct Header
-{
-    int width = -1;
-    int height = -1;
-    int fixed4 = -1;
-    int fixed5 = -1;
-    int offset = -1;
-};
-
-Header header(const QByteArray &payload)
-{
-    Header h;
-    if (payload.size() < 8)
-        return h;
-    const uchar *p = reinterpret_cast<const uchar *>(payload.constData());
-    h.width = qFromLittleEndian<quint16>(p);
-    h.height = qFromLittleEndian<quint16>(p + 2);
-    h.fixed4 = p[4];
-    h.fixed5 = p[5];
-    h.offset = qFromLittleEndian<quint16>(p + 6);
-    return h;
-}
 
 QByteArray command(const CIORequest *request)
 {
@@ -86,7 +63,7 @@ private slots:
             QCOMPARE(command(requests.at(i)), QByteArray("x!"));
             QVERIFY(!requests.at(i)->parent());
             const QByteArray p = payload(requests.at(i));
-            const Header h = header(p);
+            const ImageHeader h = ImageHeader::read(p);
             QCOMPARE(h.width, width);
             QCOMPARE(h.height, height);
             QCOMPARE(h.fixed4, 3);
@@ -98,13 +75,10 @@ private slots:
         const QByteArray closing = payload(requests.last());
         QCOMPARE(command(requests.last()), QByteArray("y!"));
         QCOMPARE(closing.size(), 8);
-        QCOMPARE(header(closing).offset, total % 65536);
-        QCOMPARE(header(closing).width, width);
+        QCOMPARE(ImageHeader::read(closing).offset, total % 65536);
+        QCOMPARE(ImageHeader::read(closing).width, width);
 
-        QByteArray expected;
-        for (int y = 0; y < height; ++y)
-            expected += QByteArray(reinterpret_cast<const char *>(picture.constScanLine(y)), width);
-        QCOMPARE(stream, expected);
+        QCOMPARE(stream, pixelRows(picture));
         qDeleteAll(requests);
     }
 
