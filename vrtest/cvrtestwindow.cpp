@@ -4,15 +4,20 @@
 #include "cconnectiongui.h"
 #include "cconnectioninfo.h"
 #include "cgridlayout.h"
+#include "cimagedialog.h"
+#include "cioconnection.h"
 #include "ciomanager.h"
 #include "cpackgui.h"
 #include "cvoraniorequestv7.h"
 #include "cvoraniorequestv9.h"
 #include "cvpanelconfigdialog.h"
+#include "panelimageupload.h"
 #include "panelsetupcommand.h"
+#include "topanelimage.h"
 
 #include <QDebug>
 #include <QGroupBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
@@ -188,4 +193,21 @@ void CVrTestWindow::panelSetup()
     commandPack->setData(panelSetupData(dialog.serialNumber(), dialog.config()));
 }
 
-void CVrTestWindow::panelGraph() {}
+void CVrTestWindow::panelGraph()
+{
+    CImageDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // a file that does not load, or a picture too large to hold, sends nothing
+    const QImage picture = toPanelImage(imageDialogPicture(dialog));
+    if (picture.isNull())
+        return;
+    const CIORequestList requests = panelImageRequests(picture, dialog.imageText(), dialog.imageSave());
+    const CIOConnection connection = connectionGui->connection();
+    // the outcome of the whole upload reaches the user through the closing request
+    connect(requests.last(), &CIORequest::finished, this, &CVrTestWindow::requestFinished9);
+    manager->clear();
+    manager->setConnection(connection.toString());
+    manager->enqueue(requests);
+    manager->exec();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QImage>
+
+// The picture reduced to the board palette by Floyd-Steinberg error diffusion: an Indexed8 picture of the
+// same size whose pixels are panel colour bytes; a null picture when there are no pixels.
+QImage toPanelImage(const QImage &image);
