@@ -2,6 +2,7 @@
 //   bench_imagejob IN.png OUT.png        load, convert to the board palette, write an indexed PNG
 //   bench_imagejob --input FILE.png      write the 2048 x 2048 test picture
 //   bench_imagejob --palette FILE.png    write the 64 colours of the board, one pixel each
+#include "benchpicture.h"
 #include "topanelimage.h"
 
 #include <QCoreApplication>
@@ -13,23 +14,6 @@
 namespace {
 
 const int Side = 2048;
-
-// A smooth picture with some grain, like a photograph.
-QImage photo()
-{
-    QImage image(Side, Side, QImage::Format_RGB32);
-    quint32 state = 2048;
-    for (int y = 0; y < Side; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < Side; ++x) {
-            state = state * 1103515245u + 12345u;
-            const int grain = int(state >> 28) - 8;
-            line[x] = qRgb(qBound(0, x / 8 + grain, 255), qBound(0, y / 8 + grain, 255),
-                           qBound(0, (x + y) / 16 + grain, 255));
-        }
-    }
-    return image;
-}
 
 QImage palette()
 {
@@ -50,7 +34,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (args.at(1) == QLatin1String("--input"))
-        return photo().save(args.at(2), "PNG") ? 0 : 1;
+        return benchPicture(Side, Side).save(args.at(2), "PNG") ? 0 : 1;
     if (args.at(1) == QLatin1String("--palette"))
         return palette().save(args.at(2), "PNG") ? 0 : 1;
 
