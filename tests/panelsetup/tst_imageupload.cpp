@@ -31,16 +31,6 @@ QByteArray command(const Request &request)
     return QByteArray() + request.command + request.subcommand;
 }
 
-const QString TimeLine = QStringLiteral("Время выполнения, мс: \\d+");
-
-QRegularExpression replyPattern(const QStringList &lines)
-{
-    QString pattern = QStringLiteral("^");
-    for (const QString &line : lines)
-        pattern += QRegularExpression::escape(line) + QLatin1Char('\n');
-    return QRegularExpression(pattern + TimeLine + QLatin1Char('$'));
-}
-
 // A picture with something to dither everywhere.
 QImage picture(int width, int height)
 {
@@ -134,7 +124,8 @@ private slots:
 
         // the closing command's reply is what the window shows
         QCOMPARE(driver->replyCommand(), QStringLiteral("y0"));
-        QVERIFY2(replyPattern({QString()}).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
+        QVERIFY2(ConsoleDriver::replyPattern({QString()}).match(driver->replyText()).hasMatch(),
+                 qPrintable(driver->replyText()));
     }
 
     void closingCommand_data()
@@ -191,7 +182,8 @@ private slots:
         }));
         // the queue stops at the refused piece; the closing request ends with its error and no reply
         QTRY_VERIFY(resultShown());
-        QVERIFY2(replyPattern({}).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
+        QVERIFY2(ConsoleDriver::replyPattern({}).match(driver->replyText()).hasMatch(),
+                 qPrintable(driver->replyText()));
         QTest::qWait(300);
         QCOMPARE(emulator->requestCount(), 2);
     }
@@ -201,7 +193,7 @@ private slots:
         emulator->setDefaultAction(Action::silent());
         QVERIFY(upload([this](CImageDialog *d) { d->setImagePath(path); }));
         QTRY_VERIFY_WITH_TIMEOUT(resultShown(), 10000);
-        QVERIFY2(replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
+        QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
                  qPrintable(driver->replyText()));
         // the first piece, sent once more, and nothing after it
         QCOMPARE(emulator->requestCount(), 2);
@@ -309,7 +301,10 @@ private slots:
 
 private:
     // true once the window has written a result: its last line is the time line
-    bool resultShown() const { return driver->replyText().contains(QRegularExpression(TimeLine + QLatin1Char('$'))); }
+    bool resultShown() const
+    {
+        return driver->replyText().contains(QRegularExpression(ConsoleDriver::timeLine() + QLatin1Char('$')));
+    }
 
     // Clicks "Изображение", lets fill set the dialog that opens, then accepts or cancels it.
     bool upload(const std::function<void(CImageDialog *)> &fill, bool accept = true)

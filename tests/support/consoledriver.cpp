@@ -197,3 +197,16 @@ bool ConsoleDriver::send(int protocol)
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
 }
+
+QString ConsoleDriver::timeLine()
+{
+    return QStringLiteral("Время выполнения, мс: \\d+");
+}
+
+QRegularExpression ConsoleDriver::replyPattern(const QStringList &lines)
+{
+    QString pattern = QStringLiteral("^");
+    for (const QString &line : lines)
+        pattern += QRegularExpression::escape(line) + QLatin1Char('\n');
+    return QRegularExpression(pattern + timeLine() + QLatin1Char('$'));
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLineEdit;
@@ -50,6 +52,11 @@ public:
     void useUdp(const QHostAddress &host, quint16 port, int address = 255);
     // Picks a port, adding it to the list first as a plugged-in adapter would appear.
     void useSerial(const QString &portName, int rate = 9600, int address = 255);
+
+    // the pattern of the result's last line, "Время выполнения, мс: " and a number
+    static QString timeLine();
+    // the whole reply text: the given lines, then the time line
+    static QRegularExpression replyPattern(const QStringList &lines);
 
     // true while the current page points at a loopback address or a pseudo-terminal
     bool isSafeConnection() const;

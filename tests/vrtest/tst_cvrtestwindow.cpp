@@ -36,17 +36,6 @@ public:
     TestApplication(int &argc, char **argv) : CVoranApplication(argc, argv, QStringLiteral("VrTest")) {}
 };
 
-const QString timeLine = QStringLiteral("Время выполнения, мс: \\d+");
-
-// the whole reply text: the given lines, then the time line
-QRegularExpression replyPattern(const QStringList &lines)
-{
-    QString pattern = QStringLiteral("^");
-    for (const QString &line : lines)
-        pattern += QRegularExpression::escape(line) + QLatin1Char('\n');
-    return QRegularExpression(pattern + timeLine + QLatin1Char('$'));
-}
-
 // a request of that protocol whose reply record holds command 'Q', the status and the payload
 template <class Request> CIORequest *fakeReply(char status, const QByteArray &payload)
 {
@@ -161,7 +150,7 @@ void TstCVrTestWindow::useLink(const QString &link, int address)
 
 bool TstCVrTestWindow::waitForResult(int ms)
 {
-    const QRegularExpression pattern(timeLine + QLatin1Char('$'));
+    const QRegularExpression pattern(ConsoleDriver::timeLine() + QLatin1Char('$'));
     return QTest::qWaitFor([&] { return pattern.match(driver->replyText()).hasMatch(); }, ms);
 }
 
@@ -273,7 +262,7 @@ void TstCVrTestWindow::reply()
     driver->typeCommand(command, payload);
     QVERIFY(driver->send(protocol));
     QVERIFY2(waitForResult(), qPrintable(driver->replyText()));
-    QVERIFY2(replyPattern(lines).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
+    QVERIFY2(ConsoleDriver::replyPattern(lines).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
     QCOMPARE(driver->replyCommand(), command.left(1) + QLatin1Char(status));
 
     QTRY_COMPARE(emulator->requestCount(), 1);
@@ -327,7 +316,7 @@ void TstCVrTestWindow::resultLines()
     const QByteArray slot = protocol == 7 ? SLOT(requestFinished7(int, int)) : SLOT(requestFinished9(int, int));
     QVERIFY(connect(request.get(), SIGNAL(finished(int, int)), window, slot.constData()));
     request->finish(error);
-    QVERIFY2(replyPattern(lines).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
+    QVERIFY2(ConsoleDriver::replyPattern(lines).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
     QCOMPARE(driver->replyCommand(), QStringLiteral("Q") + QLatin1Char(status));
 }
 
@@ -366,7 +355,7 @@ void TstCVrTestWindow::silentController()
     QVERIFY(driver->send(protocol));
     QVERIFY(waitForResult(10000));
     QVERIFY(clock.elapsed() >= 2900);
-    QVERIFY2(replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
+    QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
              qPrintable(driver->replyText()));
     QCOMPARE(emulator->requestCount(), 2);
 }
@@ -379,7 +368,7 @@ void TstCVrTestWindow::unknownStatus()
     driver->typeCommand(QStringLiteral("AB"));
     QVERIFY(driver->send(9));
     QVERIFY(waitForResult(10000));
-    QVERIFY2(replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
+    QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
              qPrintable(driver->replyText()));
     QCOMPARE(driver->replyCommand(), QStringLiteral("AZ"));
 }
@@ -409,7 +398,7 @@ void TstCVrTestWindow::noConnection()
     driver->typeCommand(QStringLiteral("AB"));
     QVERIFY(driver->send(protocol));
     QVERIFY(waitForResult());
-    QVERIFY2(replyPattern({QStringLiteral("Нет соединения")}).match(driver->replyText()).hasMatch(),
+    QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("Нет соединения")}).match(driver->replyText()).hasMatch(),
              qPrintable(driver->replyText()));
 }
 
@@ -436,7 +425,7 @@ void TstCVrTestWindow::shortCommand()
 
     // the earlier run goes on and shows its own result
     QVERIFY(waitForResult());
-    QVERIFY2(replyPattern({QStringLiteral("late")}).match(driver->replyText()).hasMatch(),
+    QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("late")}).match(driver->replyText()).hasMatch(),
              qPrintable(driver->replyText()));
     QCOMPARE(emulator->requestCount(), 1);
 }
@@ -462,9 +451,9 @@ void TstCVrTestWindow::sendWhileWaiting()
     driver->typeCommand(QStringLiteral("BB"));
     QVERIFY(driver->send(protocol));
     // the first request ended with ResetError while the send cleared the manager
-    QVERIFY2(replyPattern({}).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
+    QVERIFY2(ConsoleDriver::replyPattern({}).match(driver->replyText()).hasMatch(), qPrintable(driver->replyText()));
 
-    QTRY_VERIFY2(replyPattern({QStringLiteral("second")}).match(driver->replyText()).hasMatch(),
+    QTRY_VERIFY2(ConsoleDriver::replyPattern({QStringLiteral("second")}).match(driver->replyText()).hasMatch(),
                  qPrintable(driver->replyText()));
     QCOMPARE(driver->replyCommand(), QStringLiteral("B0"));
     QCOMPARE(emulator->requestCount(), 2);

@@ -14,25 +14,19 @@
 
 namespace {
 
-const QString timeLine = QStringLiteral("Время выполнения, мс: \\d+");
-
 QRegularExpression replyPattern(FaultOutcome outcome, const QByteArray &payload)
 {
-    QString first;
     switch (outcome) {
     case FaultOutcome::Reply:
-        first = QRegularExpression::escape(QString::fromUtf8(payload)) + QLatin1Char('\n');
-        break;
+        return ConsoleDriver::replyPattern({QString::fromUtf8(payload)});
     case FaultOutcome::NoConnection:
-        first = QStringLiteral("Нет соединения\n");
-        break;
+        return ConsoleDriver::replyPattern({QStringLiteral("Нет соединения")});
     case FaultOutcome::NoAnswer:
-        first = QStringLiteral("Нет ответа\n");
-        break;
+        return ConsoleDriver::replyPattern({QStringLiteral("Нет ответа")});
     case FaultOutcome::Reset:
         break;
     }
-    return QRegularExpression(QLatin1Char('^') + first + timeLine + QLatin1Char('$'));
+    return ConsoleDriver::replyPattern({});
 }
 
 } // namespace
@@ -98,7 +92,7 @@ void TestFaultMatrixWindow::fault()
     QStringList texts;
     connect(driver.replyEdit(), &QPlainTextEdit::textChanged, this,
             [&] { texts << driver.replyEdit()->toPlainText(); });
-    const QRegularExpression anyResult(timeLine + QLatin1Char('$'));
+    const QRegularExpression anyResult(ConsoleDriver::timeLine() + QLatin1Char('$'));
     auto waitForResult = [&] {
         return QTest::qWaitFor([&] { return anyResult.match(driver.replyText()).hasMatch(); }, 10000);
     };
