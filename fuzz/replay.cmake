@@ -1,12 +1,7 @@
 # Replays the committed seed corpora through the fuzz targets as ordinary
 # tests, with the normal compiler and without libFuzzer.
-# target name and the library it tests
-set(VR_REPLAY_TARGETS
-    fuzz_vr9frameread:vorannetwork
-    fuzz_vr7packread:vorannetwork
-    fuzz_cioconnection:vorannetwork
-    fuzz_cvpanelconfig:panelsetup)
-foreach(entry ${VR_REPLAY_TARGETS})
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+foreach(entry ${VR_FUZZ_TARGETS})
     string(REPLACE ":" ";" entry ${entry})
     list(GET entry 0 name)
     list(GET entry 1 library)

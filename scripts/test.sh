@@ -21,7 +21,11 @@ fi
 if [ $fuzz -eq 1 ]; then
     vr_install "${VR_PACKAGES[@]}" clang libclang-rt-14-dev
     dir="$VR_ROOT/build-fuzz"
-    targets=(fuzz_vr9frameread fuzz_vr7packread fuzz_cioconnection fuzz_cvpanelconfig)
+    # every target has its seed corpus, named after it
+    targets=()
+    for corpus in "$VR_ROOT"/fuzz/corpus/*/; do
+        targets+=("$(basename "$corpus")")
+    done
     cmake -S "$VR_ROOT" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DVR_BUILD_FUZZ=ON -DVR_BUILD_BENCH=OFF >/dev/null
     cmake --build "$dir" --parallel "$VR_JOBS" --target "${targets[@]}"
     seconds=${VR_FUZZ_SECONDS:-30}
