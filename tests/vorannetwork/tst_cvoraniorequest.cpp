@@ -1,5 +1,6 @@
 #include "ciomanager.h"
 #include "ciorequestqueue.h"
+#include "commandrun.h"
 #include "controlleremulator.h"
 #include "cvoraniorequestv7.h"
 #include "cvoraniorequestv9.h"
@@ -27,22 +28,6 @@ struct Reply
     char subcommand = 0;
     QByteArray payload;
 };
-
-CIORequest *makeRequest(int protocol, char command, char subcommand, const QByteArray &payload = QByteArray())
-{
-    if (protocol == 7) {
-        auto *request = new CVoranIORequestV7;
-        request->pack.command = command;
-        request->pack.subcommand = subcommand;
-        request->payload = payload;
-        return request;
-    }
-    auto *request = new CVoranIORequestV9;
-    request->pack.command = command;
-    request->pack.subcommand = subcommand;
-    request->payload = payload;
-    return request;
-}
 
 template <typename Pack> Reply copyReply(const Pack &reply)
 {
@@ -315,7 +300,7 @@ void TestCVoranIORequest::goodReply()
     rig.emulator.enqueue(Action::answer(sent));
 
     const QByteArray request = QByteArray("\x01\x02\xb3", 3);
-    CIORequest *r = makeRequest(protocol, 'T', '1', request);
+    CIORequest *r = newCommand(protocol, 'T', '1', request);
     QSignalSpy *spy = rig.start(r, 7);
 
     QVERIFY(spy->wait(5000));
@@ -355,7 +340,7 @@ void TestCVoranIORequest::errorStatus()
     QVERIFY(rig.open());
     rig.emulator.enqueue(Action::refuse(status));
 
-    CIORequest *r = makeRequest(protocol, 'V', '?');
+    CIORequest *r = newCommand(protocol, 'V', '?');
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("%1::processReply device 12 reply error code %2")
                                                     .arg(className(protocol))
                                                     .arg(int(status))));
@@ -401,7 +386,7 @@ void TestCVoranIORequest::ignoredReplies()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1', "AB");
+    CIORequest *r = newCommand(protocol, 'T', '1', "AB");
     r->setTimeout(60000);
     QSignalSpy *spy = rig.start(r);
     QTRY_COMPARE(rig.emulator.requestCount(), 1);
@@ -434,7 +419,7 @@ void TestCVoranIORequest::byteByByte()
     const QByteArray sent = QByteArray::fromHex("b2b4b30102") + "tail";
     rig.emulator.enqueue(Action::split(1, 2, sent));
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     QSignalSpy *spy = rig.start(r);
 
     QVERIFY(spy->wait(10000));
@@ -466,7 +451,7 @@ void TestCVoranIORequest::leftoverBytes()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(60000);
     QSignalSpy *spy = rig.start(r);
     QTRY_COMPARE(rig.emulator.requestCount(), 1);
@@ -501,7 +486,7 @@ void TestCVoranIORequest::foreignAndOwnReplyInOneRead()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(60000);
     QSignalSpy *spy = rig.start(r);
     QTRY_COMPARE(rig.emulator.requestCount(), 1);
@@ -534,7 +519,7 @@ void TestCVoranIORequest::staleInputDroppedOnRepeat()
     rig.emulator.enqueue(Action::rawReply(stale));
     rig.emulator.enqueue(Action::answer("OK"));
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(ShortTimeout);
     expectRepeats(protocol, 2, 1, frameFor(protocol, 1, 'T', '1'));
     QSignalSpy *spy = rig.start(r);
@@ -560,7 +545,7 @@ void TestCVoranIORequest::silentController()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1', "AB");
+    CIORequest *r = newCommand(protocol, 'T', '1', "AB");
     r->setTimeout(ShortTimeout);
     const QByteArray frame = frameFor(protocol, 1, 'T', '1', "AB");
     expectRepeats(protocol, 2, 2, frame);
@@ -592,7 +577,7 @@ void TestCVoranIORequest::defaultTimeout()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'V', '?');
+    CIORequest *r = newCommand(protocol, 'V', '?');
     QCOMPARE(r->timeout(), int(CIORequest::DefaultExecTimeout));
     QCOMPARE(r->property("repeatLimit").toInt(), 2);
     expectRepeats(protocol, 2, 2, frameFor(protocol, 1, 'V', '?'));
@@ -629,7 +614,7 @@ void TestCVoranIORequest::repeatLimit()
     QVERIFY(rig.open());
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(ShortTimeout);
     QVERIFY(r->setProperty("repeatLimit", limit));
     expectRepeats(protocol, limit, qMax(1, limit), frameFor(protocol, 1, 'T', '1'));
@@ -655,7 +640,7 @@ void TestCVoranIORequest::noReplyCommand()
     Rig rig(link);
     QVERIFY(rig.open());
 
-    CIORequest *r = makeRequest(protocol, 'C', '#', "12");
+    CIORequest *r = newCommand(protocol, 'C', '#', "12");
     r->setTimeout(ShortTimeout);
     QSignalSpy *spy = rig.start(r);
 
@@ -688,7 +673,7 @@ void TestCVoranIORequest::lateReply()
     rig.manager.setCloseTimeout(5000);
     rig.emulator.setDefaultAction(Action::silent());
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(ShortTimeout);
     QVERIFY(r->setProperty("repeatLimit", 1));
     expectRepeats(protocol, 1, 1, frameFor(protocol, 1, 'T', '1'));
@@ -728,7 +713,7 @@ void TestCVoranIORequest::replyOutlivesLaterInput()
     const QByteArray sent(200, 'p');
     rig.emulator.enqueue(Action::answer(sent));
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     QSignalSpy *spy = rig.start(r);
     QVERIFY(spy->wait(5000));
     QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::NoError));
@@ -756,7 +741,7 @@ void TestCVoranIORequest::hangUp()
     QVERIFY(rig.open());
     rig.emulator.enqueue(Action::hangUp(20));
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(60000);
     QSignalSpy *spy = rig.start(r);
 
@@ -782,7 +767,7 @@ void TestCVoranIORequest::failedRepeatKeepsConnectError()
     QVERIFY(device->open(QIODevice::ReadWrite));
     manager.setDevice(device);
 
-    CIORequest *r = makeRequest(protocol, 'T', '1');
+    CIORequest *r = newCommand(protocol, 'T', '1');
     r->setTimeout(ShortTimeout);
     QVERIFY(r->setProperty("repeatLimit", 3));
     expectRepeats(protocol, 3, 1, frameFor(protocol, 0xFF, 'T', '1'));
@@ -811,14 +796,14 @@ void TestCVoranIORequest::failedFlushKeepsConnectError()
     QFETCH(int, protocol);
     Rig rig(ControllerEmulator::SerialLink);
     QVERIFY(rig.open());
-    QSignalSpy *spy = rig.start(makeRequest(protocol, 'V', '?'));
+    QSignalSpy *spy = rig.start(newCommand(protocol, 'V', '?'));
     QVERIFY(spy->wait(5000));
     QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::NoError));
     QVERIFY(rig.manager.device());
 
     // no event-loop turn in between: the port still looks open, and the write goes into its buffer
     rig.emulator.hangUp();
-    CIORequest *r = makeRequest(protocol, 'C', '#', "12");
+    CIORequest *r = newCommand(protocol, 'C', '#', "12");
     spy = rig.start(r);
     QCOMPARE(spy->count(), 1);
     QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::ConnectError));
@@ -866,7 +851,7 @@ void TestCVoranIORequest::udpPeers()
         probe.close();
     }
 
-    CIORequest *r = makeRequest(protocol, 'T', subcommand, "AB");
+    CIORequest *r = newCommand(protocol, 'T', subcommand, "AB");
     // only the link's own answer can end the run in time
     r->setTimeout(60000);
     QSignalSpy spy(r, &CIORequest::finished);
@@ -890,7 +875,7 @@ void TestCVoranIORequest::noManager_data()
 void TestCVoranIORequest::noManager()
 {
     QFETCH(int, protocol);
-    std::unique_ptr<CIORequest> r(makeRequest(protocol, 'T', '1', "AB"));
+    std::unique_ptr<CIORequest> r(newCommand(protocol, 'T', '1', "AB"));
     QSignalSpy spy(r.get(), &CIORequest::finished);
     QVERIFY(!r->exec());
     QCOMPARE(spy.count(), 1);
@@ -921,7 +906,7 @@ void TestCVoranIORequest::address()
     Rig rig(ControllerEmulator::TcpLink);
     QVERIFY(rig.open());
 
-    CIORequest *r = makeRequest(protocol, 'V', '?');
+    CIORequest *r = newCommand(protocol, 'V', '?');
     QSignalSpy *spy = rig.start(r, target);
     QVERIFY(spy->wait(5000));
     QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::NoError));
@@ -968,7 +953,7 @@ void TestCVoranIORequest::exampleFrames()
     Rig rig(ControllerEmulator::TcpLink);
     QVERIFY(rig.open());
 
-    CIORequest *r = makeRequest(protocol, command, subcommand, payload);
+    CIORequest *r = newCommand(protocol, command, subcommand, payload);
     QSignalSpy *spy = rig.start(r, target);
     QVERIFY(spy->wait(5000));
     QCOMPARE(spy->at(0).at(0).toInt(), int(CIORequest::NoError));
