@@ -915,6 +915,130 @@ private slots:
         QVERIFY(order == expected);
     }
 
+    void restartInsideStart_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("nextStarts");
+        QTest::addColumn<bool>("receiverFirst");
+        // how the first run ends: cleared, or stopped by the queue before the receiver is called
+        QTest::addColumn<int>("firstEnd");
+        const int reset = CIORequest::ResetError;
+        QTest::newRow("at once, next runs") << QStringLiteral("at once") << true << false << reset;
+        QTest::newRow("at once, next runs, receiver before the queue")
+            << QStringLiteral("at once") << true << true << reset;
+        QTest::newRow("delay 0, next runs") << QStringLiteral("delay") << true << false << reset;
+        QTest::newRow("delay 0, next cannot start") << QStringLiteral("delay") << false << false << reset;
+        QTest::newRow("start error, next runs, receiver before the queue")
+            << QStringLiteral("start error") << true << true << reset;
+        QTest::newRow("start error, next cannot start")
+            << QStringLiteral("start error") << false << false << int(CIORequest::StartError);
+    }
+
+    // A receiver of a request that ends while it starts clears the manager and runs another request:
+    // that request starts inside the receiver, and exec() tells whether it did.
+    void restartInsideStart()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, nextStarts);
+        QFETCH(bool, receiverFirst);
+        QFETCH(int, firstEnd);
+        CIORequestQueue *q = makeQueue(false, CIORequestQueue::StopOnError);
+        CIORequest *r0 = nullptr;
+        if (first == QLatin1String("delay")) {
+            r0 = new CIODelayRequest;
+            r0->setTimeout(0);
+        } else if (first == QLatin1String("at once")) {
+            r0 = new ScriptedRequest;
+        } else {
+            r0 = new CIORequest;
+        }
+        auto *later = new ScriptedRequest;
+        // a plain request fails to start
+        QPointer<CIORequest> next(nextStarts ? new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never)
+                                             : new CIORequest);
+        QSignalSpy sq(q, &CIORequest::finished);
+        QSignalSpy sn(next.data(), &CIORequest::finished);
+        bool execResult = !nextStarts;
+        bool runningInside = !nextStarts;
+        int finishedInside = -1;
+        auto restart = [&] {
+            q->clear();
+            q->enqueue(next.data());
+            execResult = q->exec();
+            runningInside = next->isRunning();
+            finishedInside = sn.count();
+        };
+        if (receiverFirst)
+            connect(r0, &CIORequest::finished, this, restart);
+        q->enqueue(CIORequestList{r0, later});
+        if (!receiverFirst)
+            connect(r0, &CIORequest::finished, this, restart);
+
+        q->exec();
+        QCOMPARE(execResult, nextStarts);
+        QCOMPARE(runningInside, nextStarts);
+        QCOMPARE(finishedInside, nextStarts ? 0 : 1);
+        QCOMPARE(later->starts, 0);
+        QVERIFY(next);
+        QCOMPARE(q->requestList(), CIORequestList{next.data()});
+        // the first run ends once; the new one is running, or has ended with its StartError
+        QCOMPARE(sq.count(), nextStarts ? 1 : 2);
+        QCOMPARE(code(sq), firstEnd);
+        if (nextStarts) {
+            QVERIFY(q->isRunning());
+            next->finish();
+            QCOMPARE(sq.count(), 2);
+            QCOMPARE(code(sq, 1), int(CIORequest::NoError));
+        } else {
+            QCOMPARE(code(sn), int(CIORequest::StartError));
+            QCOMPARE(code(sq, 1), int(CIORequest::StartError));
+            QVERIFY(!q->isRunning());
+        }
+        QTest::qWait(10);
+        QCOMPARE(sq.count(), 2);
+        QCOMPARE(sn.count(), 1);
+    }
+
+    void clearInsideStop_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("manager") << false;
+        QTest::newRow("queue") << true;
+    }
+
+    // StopOnError ends the later requests with the first one's StartError; a receiver of one of them
+    // clears the queue, which ends the run with ResetError, and that is the run's one finished
+    void clearInsideStop()
+    {
+        QFETCH(bool, plain);
+        CIORequestQueue *q = makeQueue(plain, CIORequestQueue::StopOnError);
+        // a plain request fails to start
+        auto *r0 = new CIORequest;
+        auto *r1 = new ScriptedRequest;
+        auto *r2 = new ScriptedRequest;
+        q->enqueue(CIORequestList{r0, r1, r2});
+        QSignalSpy s1(r1, &CIORequest::finished);
+        QSignalSpy s2(r2, &CIORequest::finished);
+        QSignalSpy sq(q, &CIORequest::finished);
+        connect(r1, &CIORequest::finished, q, &CIORequestQueue::clear);
+
+        QVERIFY(!q->exec());
+        QCOMPARE(s1.count(), 1);
+        QCOMPARE(code(s1), int(CIORequest::StartError));
+        QCOMPARE(s2.count(), 1);
+        QCOMPARE(code(s2), int(CIORequest::ResetError));
+        QCOMPARE(sq.count(), 1);
+        QCOMPARE(code(sq), int(CIORequest::ResetError));
+        // cleared: back in the initial state, and it stays there
+        QVERIFY(!q->isRunning());
+        QVERIFY(!q->isFinished());
+        QCOMPARE(q->requestCount(), 0);
+        QCOMPARE(q->error(), int(CIORequest::NoError));
+        QTest::qWait(10);
+        QCOMPARE(sq.count(), 1);
+        QCOMPARE(r1->starts + r2->starts, 0);
+    }
+
     // a receiver connected before the queue changes the progress inside its slot
     void progressChangedByEarlierReceiver()
     {

@@ -189,26 +189,29 @@ void CIORequestQueue::requestFinished(int error, int time)
         return;
     }
     ++m_currentIndex;
-    startCurrent();
+    // the run's loop, further up the stack, starts the next request when this chain returns to it
+    if (m_loopRun == m_run) {
+        m_advance = true;
+        return;
+    }
+    runLoop();
 }
 
-// A request that finishes while it is being started only asks for the next one; the loop here starts
-// it, so a run of requests that finish at once does not nest one call per request.
-bool CIORequestQueue::startCurrent()
+// Starts the current request of this run, then each next one that a request finishing at once asks
+// for, in a loop rather than one nested call per request. A new run started meanwhile runs a loop of
+// its own at once, and this one gives up.
+bool CIORequestQueue::runLoop()
 {
-    if (m_starting) {
-        m_startNext = true;
-        return true;
-    }
-    m_starting = true;
+    const quint64 run = m_run;
+    const quint64 outerRun = std::exchange(m_loopRun, run);
+    const bool outerAdvance = std::exchange(m_advance, false);
     const bool started = execCurrentRequest();
-    // a receiver may have ended the run meanwhile
-    while (m_startNext && isRunning()) {
-        m_startNext = false;
+    while (m_advance && m_run == run && isRunning()) {
+        m_advance = false;
         execCurrentRequest();
     }
-    m_startNext = false;
-    m_starting = false;
+    m_loopRun = outerRun;
+    m_advance = outerAdvance;
     return started;
 }
 
@@ -246,11 +249,13 @@ void CIORequestQueue::finish(int error)
 {
     // finish() of a request may re-enter the queue; walk by index, not by iterator
     const quint64 run = m_run;
+    const bool wasRunning = isRunning();
     const bool wasFinishing = std::exchange(m_finishing, true);
     for (int i = qMax(m_currentIndex, 0); i < requests.count(); ++i) {
         requests.at(i)->finish(error);
-        // a receiver has started a new run, which ended this one with ResetError first
-        if (m_run != run) {
+        // a receiver has ended this run already: by starting a new one, by clear or reset (each ends it
+        // with ResetError first), or by a finish of its own; that ending was the run's one finished
+        if (m_run != run || (wasRunning && !isRunning())) {
             m_finishing = wasFinishing;
             return;
         }
@@ -268,7 +273,7 @@ bool CIORequestQueue::execImplementation()
     // a run started from inside the finish of the last one is not being finished
     m_finishing = false;
     m_currentIndex = 0;
-    return startCurrent();
+    return runLoop();
 }
 
 int CIORequestQueue::readImplementation(const QByteArray &data)

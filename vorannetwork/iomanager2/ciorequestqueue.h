@@ -83,7 +83,7 @@ private:
 
     void adopt(CIORequest *request);
     void account(CIORequest *request);
-    bool startCurrent();
+    bool runLoop();
     void forgetAll();
 
     QHash<CIORequest *, Entry> m_entries;
@@ -92,8 +92,9 @@ private:
     qint64 m_sumValue = 0;
     CIORequest *m_sender = nullptr;
     bool m_finishing = false;
-    bool m_starting = false;
-    bool m_startNext = false;
+    // the run whose loop in runLoop() is on the stack, and whether that loop is to start the next request
+    quint64 m_loopRun = 0;
+    bool m_advance = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CIORequestQueue::Options)
