@@ -100,7 +100,8 @@ void CDialog::loadProperties()
         if (!property.isStored(this))
             continue;
         const QVariant v = loadValue(s, QString::fromLatin1(property.name()), property.read(this));
-        property.write(this, toPropertyType(property, v));
+        if (isLoadedValue(property, v))
+            property.write(this, toPropertyType(property, v));
     }
     if (!group.isEmpty())
         s->endGroup();

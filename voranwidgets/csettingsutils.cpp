@@ -138,7 +138,8 @@ QVariant loadValue(QSettings *settings, const QString &key, const QVariant &defa
                 continue;
             QVariant p = property.readOnGadget(v.constData());
             p = loadValue(settings, QString::fromLatin1(property.name()), p);
-            property.writeOnGadget(v.data(), toPropertyType(property, p));
+            if (isLoadedValue(property, p))
+                property.writeOnGadget(v.data(), toPropertyType(property, p));
         }
         if (!key.isEmpty())
             settings->endGroup();
@@ -284,4 +285,9 @@ QVariant toPropertyType(const QMetaProperty &property, const QVariant &value)
         return converted.convert(QMetaType::Int) ? converted : value;
     }
     return converted.convert(type) ? converted : value;
+}
+
+bool isLoadedValue(const QMetaProperty &property, const QVariant &value)
+{
+    return value.isValid() || property.userType() == QMetaType::QVariant;
 }

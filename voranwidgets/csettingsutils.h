@@ -31,3 +31,6 @@ void saveObjectProperties(QSettings *settings, const QString &group, QObject *ob
 // The value in the property's type, ready to be written: a fresh store gives numbers back as text,
 // which a write to an enum or flag property would take for enumerator names.
 QVariant toPropertyType(const QMetaProperty &property, const QVariant &value);
+// False for a loaded value that the store could not read (it gives an invalid one): written, it would reset the
+// property to an empty value. A QVariant property takes it as it stands.
+bool isLoadedValue(const QMetaProperty &property, const QVariant &value);

@@ -8,10 +8,13 @@
 #include "panelsetupcommand.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace PanelDialogDriver;
 
@@ -51,6 +54,17 @@ QSettings *store()
     return CVoranApplication::settings();
 }
 
+// Restores the dialog as the console window does before it shows it: the defaults, then what is stored.
+void openAsTheWindowDoes(CVPanelConfigDialog &dialog, QSettings *settings = nullptr)
+{
+    dialog.setSettings(settings);
+    dialog.setConfig(CVPanelConfig::defaultConfig());
+    dialog.setObjectName(QStringLiteral("panelDialog"));
+    dialog.setSaveOptions(CDialog::SaveAll);
+    dialog.loadGeometry();
+    dialog.loadProperties();
+}
+
 } // namespace
 
 class TestCVPanelConfigDialog : public QObject
@@ -66,6 +80,8 @@ private slots:
     void screenTabCloseIgnored();
     void setConfigReplacesTabsAtOnce();
     void storedOnAcceptOnly();
+    void unreadableStoredConfig_data();
+    void unreadableStoredConfig();
 };
 
 void TestCVPanelConfigDialog::init()
@@ -218,6 +234,61 @@ void TestCVPanelConfigDialog::storedOnAcceptOnly()
     dialog.loadProperties();
     QCOMPARE(dialog.serialNumber(), QStringLiteral("1A2B"));
     QCOMPARE(engineIds(dialog.config()), accepted);
+}
+
+void TestCVPanelConfigDialog::unreadableStoredConfig_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("invalid") << QStringLiteral("@Invalid()") << QByteArray();
+    // the type name cut short
+    QTest::newRow("damaged") << QStringLiteral("@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xe\\x43VPanelCon)")
+                             << QByteArray("QVariant::load: unknown user type with name .");
+    QTest::newRow("unknown type") << QStringLiteral("@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\rNoSuchConfig\\0)")
+                                  << QByteArray("QVariant::load: unknown user type with name NoSuchConfig.");
+}
+
+// a stored configuration that the store cannot read leaves the dialog with the default one
+void TestCVPanelConfigDialog::unreadableStoredConfig()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, warning);
+    {
+        CVPanelConfigDialog dialog;
+        openAsTheWindowDoes(dialog);
+        dialog.setSerialNumber(QStringLiteral("1A2B"));
+        dialog.setConfig(windowsWithIds({4, 5}));
+        dialog.done(QDialog::Accepted);
+    }
+    store()->sync();
+    QFile file(store()->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression line(QStringLiteral("(^|\\n)config=[^\\n]*"));
+    QVERIFY2(text.contains(line), qPrintable(text));
+    text.replace(line, QStringLiteral("\\1config=") + form);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString damaged = dir.filePath(QStringLiteral("damaged.conf"));
+    QFile out(damaged);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+    QSettings fresh(damaged, QSettings::IniFormat);
+
+    // the default configuration as the editors take it, from a store that holds nothing
+    QSettings empty(dir.filePath(QStringLiteral("empty.conf")), QSettings::IniFormat);
+    CVPanelConfigDialog first;
+    openAsTheWindowDoes(first, &empty);
+
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    CVPanelConfigDialog dialog;
+    openAsTheWindowDoes(dialog, &fresh);
+    QCOMPARE(streamedHex(dialog.config()), streamedHex(first.config()));
+    QCOMPARE(tabTexts(&dialog), QStringList({"Экран", "Окно 1"}));
+    // what could be read still is
+    QCOMPARE(dialog.serialNumber(), QStringLiteral("1A2B"));
 }
 
 int main(int argc, char *argv[])

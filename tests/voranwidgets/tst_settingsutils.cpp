@@ -660,6 +660,10 @@ void TstSettingsUtils::badStoredValues_data()
     QTest::newRow("gadget with wrong property types")
         << QVariantMap{{"K/metaTypeName", "StoredGadget"}, {"K/name", "n"}, {"K/count", "abc"}}
         << QVariant::fromValue(untouched) << QByteArray();
+    // a value the store cannot read is skipped, not written as an empty one
+    QTest::newRow("gadget with an unreadable property")
+        << QVariantMap{{"K/metaTypeName", "StoredGadget"}, {"K/name", "n"}, {"K/count", QVariant()}}
+        << QVariant::fromValue(untouched) << QByteArray();
 }
 
 void TstSettingsUtils::badStoredValues()
