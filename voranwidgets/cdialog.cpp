@@ -3,40 +3,9 @@
 #include "csettings.h"
 #include "csettingsutils.h"
 #include "cvoranapplication.h"
+#include "widgetgeometry.h"
 
-#include <QDataStream>
 #include <QMetaProperty>
-#include <QRect>
-
-namespace {
-
-// QWidget::restoreGeometry applies a truncated record as empty rectangles, which would
-// shrink the dialog to nothing: hand it only records whose fields are all there.
-bool isCompleteGeometry(const QByteArray &geometry)
-{
-    QDataStream stream(geometry);
-    stream.setVersion(QDataStream::Qt_4_0);
-    quint32 magic = 0;
-    quint16 major = 0;
-    quint16 minor = 0;
-    QRect frame;
-    QRect normal;
-    qint32 screen = 0;
-    quint8 maximized = 0;
-    quint8 fullScreen = 0;
-    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
-    if (major > 1) {
-        qint32 screenWidth = 0;
-        stream >> screenWidth;
-    }
-    if (major > 2) {
-        QRect client;
-        stream >> client;
-    }
-    return stream.status() == QDataStream::Ok;
-}
-
-} // namespace
 
 CDialog::CDialog(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
@@ -68,9 +37,7 @@ void CDialog::loadGeometry()
         return;
     s->beginGroup(objectName());
     // an unusable value leaves the geometry as it is
-    const QByteArray geometry = s->value(QStringLiteral("geometry")).toByteArray();
-    if (isCompleteGeometry(geometry))
-        restoreGeometry(geometry);
+    restoreWholeGeometry(this, s->value(QStringLiteral("geometry")).toByteArray());
     s->endGroup();
 }
 

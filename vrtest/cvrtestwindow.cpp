@@ -14,6 +14,7 @@
 #include "panelimageupload.h"
 #include "panelsetupcommand.h"
 #include "topanelimage.h"
+#include "widgetgeometry.h"
 
 #include <QDebug>
 #include <QGroupBox>
@@ -59,7 +60,8 @@ CVrTestWindow::CVrTestWindow()
     grid->setRowStretch(0, 1);
 
     QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("windowGeometry")).toByteArray());
+    // an absent or unreadable record leaves the default geometry
+    restoreWholeGeometry(this, settings.value(QStringLiteral("windowGeometry")).toByteArray());
     CConnectionInfo info;
     info.load(settings);
     connectionGui->setConnectionInfo(info);

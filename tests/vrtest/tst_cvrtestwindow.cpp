@@ -84,6 +84,8 @@ private slots:
     void sendWhileWaiting();
     void progressTrace();
     void restartAfterCloseWhileRunning();
+    void damagedGeometry_data();
+    void damagedGeometry();
     void program();
 
 private:
@@ -515,6 +517,28 @@ void TstCVrTestWindow::restartAfterCloseWhileRunning()
         QCOMPARE(driver->field(page, QStringLiteral("Порт"))->property("value").toInt(), int(emulator->tcpPort()));
     }
     QCOMPARE(driver->field(QString(), QStringLiteral("Адрес устройства"))->property("value").toInt(), 9);
+}
+
+void TstCVrTestWindow::damagedGeometry_data()
+{
+    QTest::addColumn<QByteArray>("geometry");
+    QTest::newRow("header and part of a rectangle") << QByteArray::fromHex("01d9d0cb000300007fffffff");
+    QWidget widget;
+    widget.resize(500, 300);
+    QByteArray whole = widget.saveGeometry();
+    whole.chop(1);
+    QTest::newRow("one byte short") << whole;
+}
+
+// a stored geometry that does not read whole leaves the size a fresh store gives
+void TstCVrTestWindow::damagedGeometry()
+{
+    QFETCH(QByteArray, geometry);
+    const QSize fresh = window->size();
+    destroyWindow();
+    QSettings().setValue(QStringLiteral("windowGeometry"), geometry);
+    createWindow();
+    QCOMPARE(window->size(), fresh);
 }
 
 // the program itself comes up into its window and stays there
