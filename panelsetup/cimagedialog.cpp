@@ -145,3 +145,24 @@ void CImageDialog::setHasPanelSize(bool has)
 {
     panelBox->setChecked(has);
 }
+
+QImage imageDialogPicture(const CImageDialog &dialog)
+{
+    const QString path = dialog.imagePath();
+    if (path.isEmpty())
+        return QImage();
+    QImage picture(path);
+    if (picture.isNull())
+        return picture;
+    if (dialog.hasImageRect()) {
+        const QRect rect = dialog.imageRect();
+        if (rect.left() <= rect.right() && rect.top() <= rect.bottom())
+            picture = picture.copy(rect);
+    }
+    if (dialog.hasPanelSize()) {
+        const QSize size = dialog.panelSize();
+        if (size.width() >= 0 && size.height() >= 0)
+            picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture;
+}

@@ -2,6 +2,7 @@
 
 #include "ctabdialog.h"
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -56,3 +57,7 @@ private:
     QSpinBox *panelWidthSpin = nullptr;
     QSpinBox *panelHeightSpin = nullptr;
 };
+
+// The picture that the dialog's choices give: its file loaded, then cropped and scaled as set there;
+// a null picture when the file does not load.
+QImage imageDialogPicture(const CImageDialog &dialog);

@@ -5,12 +5,6 @@
 #include <QByteArray>
 #include <QImage>
 
-class CImageDialog;
-
-// The picture that the image dialog's choices give: its file loaded, then cropped and scaled as set there;
-// a null picture when the file does not load.
-QImage imageDialogPicture(const CImageDialog &dialog);
-
 // The two characters of an upload's closing command: the letter says whether text may be shown over the
 // picture ('z') or not ('y'), the case whether the controller keeps the picture (upper) or not (lower).
 QByteArray panelImageClosingCommand(bool text, bool save);

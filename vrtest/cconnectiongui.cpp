@@ -31,17 +31,6 @@ QWidget *addSocketPage(QTabWidget *tabs, const QString &title, QLineEdit **hostE
     return page;
 }
 
-// Qt lists Unix ports by their bare names (ttyUSB0, rfcomm0); the connection text only knows a bare
-// name as a port when it looks like ttyS0, so the device goes by its full path there.
-QString serialDeviceName(const QString &name)
-{
-#ifdef Q_OS_UNIX
-    if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
-        return QStringLiteral("/dev/") + name;
-#endif
-    return name;
-}
-
 } // namespace
 
 CConnectionGui::CConnectionGui(QWidget *parent, QWidget *layoutParent) : QVBoxLayout(layoutParent)
@@ -191,7 +180,7 @@ CIOConnection CConnectionGui::connection() const
     CIOConnection conn;
     switch (type()) {
     case CIOConnection::SerialConnection:
-        conn.setSerialName(serialDeviceName(serialName()));
+        conn.setSerialName(CIOConnection::serialDeviceName(serialName()));
         conn.setSerialRate(serialRate());
         break;
     case CIOConnection::TcpConnection:

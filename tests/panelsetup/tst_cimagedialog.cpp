@@ -2,7 +2,6 @@
 #include "csettings.h"
 #include "cvoranapplication.h"
 #include "imagetestsupport.h"
-#include "panelimageupload.h"
 #include "vrtestmain.h"
 
 #include <QCheckBox>

@@ -242,6 +242,32 @@ private slots:
             QCOMPARE(back.toString(), text);
         }
     }
+
+    void serialDeviceName_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("tty with a number") << "ttyUSB1" << "/dev/ttyUSB1";
+        QTest::newRow("no digits at the end") << "rfcomm" << "/dev/rfcomm";
+        QTest::newRow("other letters") << "cu.usbserial0" << "/dev/cu.usbserial0";
+        QTest::newRow("full path") << "/dev/pts/7" << "/dev/pts/7";
+        QTest::newRow("none") << "" << "";
+    }
+
+    // every port the system lists comes back from the text form as that serial port
+    void serialDeviceName()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QString, device);
+        QCOMPARE(CIOConnection::serialDeviceName(listed), device);
+        if (device.isEmpty())
+            return;
+        const CIOConnection c = make(CIOConnection::SerialConnection, 5, device, 9600);
+        CIOConnection back;
+        QVERIFY(back.fromString(c.toString()));
+        QCOMPARE(int(back.type()), int(CIOConnection::SerialConnection));
+        QCOMPARE(back.serialName(), device);
+    }
 };
 
 VR_TEST_MAIN_CORE(TestCIOConnection)

@@ -121,6 +121,17 @@ QString CIOConnection::toString() const
     }
 }
 
+// Qt lists Unix ports by their bare names (ttyUSB0, rfcomm0), and the pattern above knows a bare name as a
+// port only when it looks like ttyS0: the device goes by its full path there.
+QString CIOConnection::serialDeviceName(const QString &portName)
+{
+#ifdef Q_OS_UNIX
+    if (!portName.isEmpty() && !portName.contains(QLatin1Char('/')))
+        return QStringLiteral("/dev/") + portName;
+#endif
+    return portName;
+}
+
 bool CIOConnection::fromString(const QString &text)
 {
     d = defaultData();

@@ -59,6 +59,9 @@ public:
     QString toString() const;
     bool fromString(const QString &text);
 
+    // The name of a serial port, as the system lists it, that the text form reads back as that port.
+    static QString serialDeviceName(const QString &portName);
+
 private:
     QSharedDataPointer<CIOConnectionData> d;
 };
