@@ -1,10 +1,14 @@
 // The image upload through the console window's own image slot against the test controller over
-// TCP, for a 64 x 32 and a 2048 x 2048 picture: the dialog is accepted with the picture's file, and
-// the clock runs from there through loading, conversion, splitting, queueing and sending to the end
-// of the run. Each size runs in a child process of its own, so that the peak memory above the idle
-// process (the shown window, before its first upload) belongs to that size alone.
-//   bench_upload                        both sizes and their ratios
-//   bench_upload --child FILE CHUNKS N  one picture file sent N times; prints its figures
+// TCP: a 64 x 32 and a 2048 x 2048 picture sent whole, a 64 x 32 picture scaled to 2048 x 2048, and
+// an 8192 x 8192 crop of a one-pixel picture (the dialog lets the crop reach past the picture). The
+// dialog is accepted with the picture's file, and the clock runs from there through loading,
+// conversion, splitting, queueing and sending to the end of the run. Each row runs in a child process
+// of its own, so that the peak memory above the idle process (the shown window, before its first
+// upload) belongs to that row alone.
+//   bench_upload                                     every row and the ratios
+//   bench_upload --child FILE RUNS CROP SCALE        one picture file sent RUNS times, cropped to CROP
+//                                                    and scaled to SCALE (WxH, or - for none); prints
+//                                                    its figures
 
 #include "benchpicture.h"
 #include "cconnectiongui.h"
@@ -16,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,7 +56,14 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
-int child(const QString &file, int runs)
+// "WxH" as a size; anything else is no size, which turns the dialog's group off
+QSize sizeArgument(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.split('x');
+    return parts.size() == 2 ? QSize(parts.at(0).toInt(), parts.at(1).toInt()) : QSize();
+}
+
+int child(const QString &file, int runs, const QSize &crop, const QSize &scale)
 {
     QThread thread;
     auto *emulator = new ControllerEmulator;
@@ -112,9 +124,12 @@ int child(const QString &file, int runs)
             if (!dialog)
                 return;
             dialog->setImagePath(file);
-            // the whole picture, neither cropped nor scaled
-            dialog->setHasImageRect(false);
-            dialog->setHasPanelSize(false);
+            dialog->setHasImageRect(crop.isValid());
+            if (crop.isValid())
+                dialog->setImageRect(QRect(QPoint(0, 0), crop));
+            dialog->setHasPanelSize(scale.isValid());
+            if (scale.isValid())
+                dialog->setPanelSize(scale);
             dialog->accept();
             // the dialog has stored its fields; what follows is the upload
             clock.start();
@@ -156,13 +171,31 @@ struct Figures
     double peakMiB = 0;
 };
 
+struct Row
+{
+    const char *name;
+    QSize picture;
+    QSize crop;
+    QSize scale;
+    int runs;
+    // the size of the picture that is converted and sent
+    QSize sent() const { return scale.isValid() ? scale : crop.isValid() ? crop : picture; }
+};
+
 QTemporaryDir *folder = nullptr;
 
-// Writes the picture's file, then uploads it in a child process.
-bool measure(int width, int height, int runs, Figures *figures)
+QByteArray sizeText(const QSize &size)
 {
-    const QString file = folder->filePath(QStringLiteral("picture-%1x%2.png").arg(width).arg(height));
-    if (!benchPicture(width, height).save(file, "PNG"))
+    return size.isValid() ? QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
+                          : QByteArray("-");
+}
+
+// Writes the picture's file, then uploads it in a child process.
+bool measure(const Row &row, Figures *figures)
+{
+    const QString file =
+        folder->filePath(QStringLiteral("picture-%1x%2.png").arg(row.picture.width()).arg(row.picture.height()));
+    if (!QFile::exists(file) && !benchPicture(row.picture.width(), row.picture.height()).save(file, "PNG"))
         return false;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -172,7 +205,9 @@ bool measure(int width, int height, int runs, Figures *figures)
     process.setProcessEnvironment(environment);
     // the window traces the progress of every chunk; that stays part of the cost, unread
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), file, QString::number(runs)});
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--child"), file, QString::number(row.runs), QString::fromLatin1(sizeText(row.crop)),
+                   QString::fromLatin1(sizeText(row.scale))});
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return false;
     const QList<QByteArray> fields = process.readAllStandardOutput().simplified().split(' ');
@@ -185,41 +220,50 @@ bool measure(int width, int height, int runs, Figures *figures)
     return true;
 }
 
-// What the upload itself must hold at its peak: the conversion's working buffer of 24 bytes a
-// pixel, the 32-bit and the indexed picture, the pixel stream and the request payloads.
-double floorMiB(int width, int height, int chunks)
+// What an upload must hold at its peak: the 32-bit picture beside the indexed one it is converted into; the
+// pixel stream comes after the 32-bit picture is gone.
+double floorMiB(const QSize &size)
 {
-    const double pixels = double(width) * height;
-    return (pixels * (24 + 4 + 1 + 1 + 1) + 8.0 * chunks) / (1024 * 1024);
+    return double(size.width()) * size.height() * (4 + 1) / (1024 * 1024);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && QByteArray(argv[1]) == "--child") {
+    if (argc == 6 && QByteArray(argv[1]) == "--child") {
         CVoranApplication app(argc, argv, QStringLiteral("VrTest"));
-        return child(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return child(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), sizeArgument(argv[4]),
+                     sizeArgument(argv[5]));
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir store;
     if (!store.isValid())
         return 1;
     folder = &store;
-    Figures small;
-    Figures large;
-    if (!measure(64, 32, 200, &small) || !measure(2048, 2048, 1, &large)) {
-        std::fprintf(stderr, "an upload failed\n");
-        return 1;
+    const QSize none;
+    const Row rows[] = {
+        {"64 x 32", QSize(64, 32), none, none, 200},
+        {"2048 x 2048", QSize(2048, 2048), none, none, 1},
+        {"64 x 32 scaled to 2048 x 2048", QSize(64, 32), none, QSize(2048, 2048), 1},
+        {"1 x 1 cropped to 8192 x 8192", QSize(1, 1), QSize(8192, 8192), none, 1},
+    };
+    Figures figures[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!measure(rows[i], &figures[i])) {
+            std::fprintf(stderr, "the upload of %s failed\n", rows[i].name);
+            return 1;
+        }
     }
-    const double floor = floorMiB(2048, 2048, large.chunks);
-    std::printf("picture        chunks   us/chunk whole path   us/chunk sending   peak MiB above idle\n");
-    for (const auto &row : {std::make_pair("64 x 32", small), std::make_pair("2048 x 2048", large)})
-        std::printf("%-12s %8d %20.1f %18.1f %21.1f\n", row.first, row.second.chunks, row.second.microsecondsPerChunk,
-                    row.second.sendingMicrosecondsPerChunk, row.second.peakMiB);
-    std::printf("time per chunk, large / small: whole path %.2f, sending %.2f\n",
-                large.microsecondsPerChunk / small.microsecondsPerChunk,
-                large.sendingMicrosecondsPerChunk / small.sendingMicrosecondsPerChunk);
-    std::printf("peak of the large one / its floor of %.1f MiB: %.2f\n", floor, large.peakMiB / floor);
+    std::printf("picture                          chunks   us/chunk whole path   us/chunk sending   peak MiB above idle"
+                "   peak / floor\n");
+    for (int i = 0; i < 4; ++i)
+        std::printf("%-30s %8d %20.1f %18.1f %21.1f %14.2f\n", rows[i].name, figures[i].chunks,
+                    figures[i].microsecondsPerChunk, figures[i].sendingMicrosecondsPerChunk, figures[i].peakMiB,
+                    figures[i].peakMiB / floorMiB(rows[i].sent()));
+    std::printf("time per chunk, 2048 x 2048 / 64 x 32: whole path %.2f, sending %.2f\n",
+                figures[1].microsecondsPerChunk / figures[0].microsecondsPerChunk,
+                figures[1].sendingMicrosecondsPerChunk / figures[0].sendingMicrosecondsPerChunk);
+    std::printf("floor: the 32-bit picture beside the indexed one, 5 bytes a pixel\n");
     return 0;
 }

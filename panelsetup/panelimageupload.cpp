@@ -1,33 +1,12 @@
 #include "panelimageupload.h"
 
 #include "cvoraniorequestv9.h"
-#include "vr9pack.h"
+#include "cvpanelimagequeue.h"
 
-#include <QtEndian>
+#include <memory>
+#include <new>
 
 namespace {
-
-// Width, height, the bytes 3 and 0 and the offset, little-endian; the 16-bit fields take the low bits.
-QByteArray imageHeader(const QImage &image, qint64 offset)
-{
-    QByteArray header(8, '\0');
-    uchar *h = reinterpret_cast<uchar *>(header.data());
-    qToLittleEndian<quint16>(quint16(image.width()), h);
-    qToLittleEndian<quint16>(quint16(image.height()), h + 2);
-    h[4] = 3;
-    h[5] = 0;
-    qToLittleEndian<quint16>(quint16(offset), h + 6);
-    return header;
-}
-
-CVoranIORequestV9 *imageRequest(const QByteArray &command, const QByteArray &payload)
-{
-    auto *request = new CVoranIORequestV9;
-    request->pack.command = command.at(0);
-    request->pack.subcommand = command.at(1);
-    request->payload = payload;
-    return request;
-}
 
 // The rows of the picture one after another, without what pads a scan line.
 QByteArray pixelStream(const QImage &image)
@@ -54,16 +33,23 @@ QByteArray panelImageClosingCommand(bool text, bool save)
 
 CIORequestList panelImageRequests(const QImage &panelImage, bool text, bool save)
 {
-    const QByteArray stream = pixelStream(panelImage);
-    const QList<QByteArray> pieces = vr9SplitPayload(stream);
-    CIORequestList requests;
-    requests.reserve(pieces.size() + 1);
-    quint16 offset = 0;
-    for (const QByteArray &piece : pieces) {
-        requests.append(imageRequest(QByteArrayLiteral("x!"), imageHeader(panelImage, offset) + piece));
-        // the field holds the offset modulo 65536
-        offset = quint16(offset + piece.size());
+    try {
+        const QByteArray stream = pixelStream(panelImage);
+        const int width = panelImage.width();
+        const int height = panelImage.height();
+        std::unique_ptr<CVPanelImageQueue> pieces(new CVPanelImageQueue(width, height, stream));
+        std::unique_ptr<CVoranIORequestV9> closing(new CVoranIORequestV9);
+        const QByteArray command = panelImageClosingCommand(text, save);
+        closing->pack.command = command.at(0);
+        closing->pack.subcommand = command.at(1);
+        closing->payload = CVPanelImageQueue::header(width, height, stream.size());
+        CIORequestList requests;
+        requests.reserve(2);
+        requests << pieces.get() << closing.get();
+        pieces.release();
+        closing.release();
+        return requests;
+    } catch (const std::bad_alloc &) {
+        return CIORequestList();
     }
-    requests.append(imageRequest(panelImageClosingCommand(text, save), imageHeader(panelImage, stream.size())));
-    return requests;
 }

@@ -9,6 +9,7 @@
 // picture ('z') or not ('y'), the case whether the controller keeps the picture (upper) or not (lower).
 QByteArray panelImageClosingCommand(bool text, bool save);
 
-// The protocol 9 requests of one upload of a picture converted by toPanelImage: one "x!" request for each piece
-// of its pixel stream, then the closing request, all without parent.
+// The requests of one upload of a picture converted by toPanelImage, both without parent: a CVPanelImageQueue
+// that sends one "x!" command for each piece of the picture's pixel stream, then the protocol 9 closing request.
+// An empty list when memory runs out.
 CIORequestList panelImageRequests(const QImage &panelImage, bool text, bool save);

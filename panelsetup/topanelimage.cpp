@@ -2,6 +2,7 @@
 
 #include "panelcolor.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -78,9 +79,7 @@ QImage source32(const QImage &image)
     return image.convertToFormat(premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
 }
 
-} // namespace
-
-QImage toPanelImage(const QImage &image)
+QImage panelImage(const QImage &image)
 {
     const int width = image.width();
     const int height = image.height();
@@ -132,4 +131,16 @@ QImage toPanelImage(const QImage &image)
             last.step();
     }
     return result;
+}
+
+} // namespace
+
+QImage toPanelImage(const QImage &image)
+{
+    // QImage gives a null picture when its pixels cannot be held; the working rows throw instead
+    try {
+        return panelImage(image);
+    } catch (const std::bad_alloc &) {
+        return QImage();
+    }
 }

@@ -205,6 +205,8 @@ void CVrTestWindow::panelGraph()
     if (picture.isNull())
         return;
     const CIORequestList requests = panelImageRequests(picture, dialog.imageText(), dialog.imageSave());
+    if (requests.isEmpty())
+        return;
     const CIOConnection connection = connectionGui->connection();
     // the outcome of the whole upload reaches the user through the closing request
     connect(requests.last(), &CIORequest::finished, this, &CVrTestWindow::requestFinished9);

@@ -9,8 +9,8 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>

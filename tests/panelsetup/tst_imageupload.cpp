@@ -1,3 +1,4 @@
+#include "addressspacelimit.h"
 #include "cimagedialog.h"
 #include "ciomanager.h"
 #include "consoledriver.h"
@@ -206,7 +207,9 @@ private slots:
         QVERIFY(upload([this](CImageDialog *d) { d->setImagePath(path); }));
         auto *manager = window->findChild<CIOManager *>();
         QVERIFY(manager);
-        QCOMPARE(manager->requestCount(), 10);
+        // the queue of the nine pieces and the closing request, each piece counting 1
+        QCOMPARE(manager->requestCount(), 2);
+        QCOMPARE(manager->progressMax(), 10);
         QPointer<CIORequest> closing = manager->requestList().last();
         QSignalSpy finished(closing.data(), &CIORequest::finished);
         QVERIFY(finished.isValid());
@@ -258,6 +261,53 @@ private slots:
         QCOMPARE(emulator->requestCount(), 0);
         QCOMPARE(driver->replyText(), shown);
         QCOMPARE(driver->replyCommand(), QStringLiteral("A0"));
+    }
+
+    void limitedMemory_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("sent");
+        // 64 MiB of pixels in 268436 pieces
+        QTest::newRow("8192 x 8192 crop") << 8192 << true;
+        // the cut-out picture alone is past the limit
+        QTest::newRow("16384 x 16384 crop") << 16384 << false;
+    }
+
+    // A crop of a one-pixel picture as large as the dialog allows it, with room for the picture's own buffers
+    // but not for a request a piece: the pieces go out, or nothing does, and the next command is answered.
+    void limitedMemory()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, sent);
+        if (!AddressSpaceLimit::isAvailable())
+            QSKIP("AddressSanitizer reserves the address space that the limit would cap");
+        const QString pixel = dir.filePath(QStringLiteral("pixel.png"));
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(Qt::white);
+        QVERIFY(one.save(pixel));
+        {
+            // the crop as 32-bit pixels, the converted picture and its pixel stream take 384 MiB
+            const AddressSpaceLimit limit(qint64(480) * 1024 * 1024);
+            QVERIFY(limit.isSet());
+            QVERIFY(upload([&](CImageDialog *d) {
+                d->setImagePath(pixel);
+                d->setHasImageRect(true);
+                d->setImageRect(QRect(0, 0, side, side));
+                d->setHasPanelSize(false);
+            }));
+            if (sent) {
+                QTRY_VERIFY_WITH_TIMEOUT(emulator->requestCount() >= 20, 20000);
+                QCOMPARE(::command(emulator->requests().first()), QByteArray("x!"));
+                QCOMPARE(ImageHeader::read(emulator->requests().at(1).payload).offset, 250);
+            } else {
+                QTest::qWait(300);
+                QCOMPARE(emulator->requestCount(), 0);
+            }
+            driver->typeCommand(QStringLiteral("AB"));
+            QVERIFY(driver->send(9));
+            QTRY_COMPARE(driver->replyCommand(), QStringLiteral("A0"));
+        }
+        QCOMPARE(::command(emulator->lastRequest()), QByteArray("AB"));
     }
 
     // the dialog opens with the last accepted values, also after a cancel

@@ -221,6 +221,13 @@ private slots:
         for (const QByteArray &chunk : chunks)
             got.append(chunk.size());
         QCOMPARE(got, sizes);
+        // one chunk at a time, as an upload takes them
+        QList<int> walked;
+        for (int from = 0; from < data.size(); from += walked.last())
+            walked.append(vr9ChunkLength(data, from));
+        QCOMPARE(walked, sizes);
+        QCOMPARE(vr9ChunkLength(data, data.size()), 0);
+        QCOMPARE(vr9ChunkLength(data, -1), 0);
     }
 
     void splitRoundTrip()

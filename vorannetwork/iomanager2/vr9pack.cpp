@@ -141,24 +141,32 @@ int vr9FrameRead(const char *data, int length, char *body, int *bodyLength, int 
     return consumed;
 }
 
+int vr9ChunkLength(const QByteArray &data, int from)
+{
+    if (from < 0 || from >= data.size())
+        return 0;
+    const uchar *begin = reinterpret_cast<const uchar *>(data.constData()) + from;
+    const uchar *end = reinterpret_cast<const uchar *>(data.constData()) + data.size();
+    const uchar *p = begin;
+    int weight = 0;
+    while (weight < ChunkWeight && p < end) {
+        // no byte of a block this long can find the weight at the limit already,
+        // so whole blocks are taken, in a loop the compiler can vectorise
+        const int block = int(qMin<qint64>(qMax(1, (ChunkWeight - weight + 1) / 2), end - p));
+        for (int i = 0; i < block; ++i)
+            weight += 1 + isSpecial(p[i]);
+        p += block;
+    }
+    return int(p - begin);
+}
+
 QList<QByteArray> vr9SplitPayload(const QByteArray &data)
 {
     QList<QByteArray> chunks;
-    const uchar *begin = reinterpret_cast<const uchar *>(data.constData());
-    const uchar *end = begin + data.size();
-    const uchar *p = begin;
-    while (p < end) {
-        const uchar *chunk = p;
-        int weight = 0;
-        while (weight < ChunkWeight && p < end) {
-            // no byte of a block this long can find the weight at the limit already,
-            // so whole blocks are taken, in a loop the compiler can vectorise
-            const int block = int(qMin<qint64>(qMax(1, (ChunkWeight - weight + 1) / 2), end - p));
-            for (int i = 0; i < block; ++i)
-                weight += 1 + isSpecial(p[i]);
-            p += block;
-        }
-        chunks.append(data.mid(int(chunk - begin), int(p - chunk)));
+    for (int from = 0; from < data.size();) {
+        const int length = vr9ChunkLength(data, from);
+        chunks.append(data.mid(from, length));
+        from += length;
     }
     return chunks;
 }

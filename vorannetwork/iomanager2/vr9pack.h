@@ -29,3 +29,5 @@ int vr9FrameWrite(const char *body, int length, char *out, int capacity);
 int vr9FrameRead(const char *data, int length, char *body, int *bodyLength, int *status);
 // Payload chunks of weight 250 or 251 (escaped bytes count twice), the last one shorter.
 QList<QByteArray> vr9SplitPayload(const QByteArray &data);
+// The length of the chunk of data that starts at from, as vr9SplitPayload cuts it; 0 from the end on.
+int vr9ChunkLength(const QByteArray &data, int from);
