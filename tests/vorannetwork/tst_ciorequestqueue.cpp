@@ -1034,9 +1034,10 @@ private slots:
         QVERIFY(!q->isFinished());
         QCOMPARE(q->requestCount(), 0);
         QCOMPARE(q->error(), int(CIORequest::NoError));
+        QCOMPARE(r1->starts + r2->starts, 0);
+        // the cleared requests are deleted here
         QTest::qWait(10);
         QCOMPARE(sq.count(), 1);
-        QCOMPARE(r1->starts + r2->starts, 0);
     }
 
     // a receiver connected before the queue changes the progress inside its slot
