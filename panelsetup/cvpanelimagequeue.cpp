@@ -46,7 +46,6 @@ void CVPanelImageQueue::takePiece(int index, int start)
         enqueue(request.release());
         m_piece = index;
         m_pieceStart = start;
-        m_pieceLength = length;
     }
     updateQueueProgress();
 }
@@ -65,7 +64,7 @@ void CVPanelImageQueue::clear()
     // nothing is left to send, not even while the run in progress ends
     m_stream.clear();
     m_pieceCount = 0;
-    m_piece = m_pieceStart = m_pieceLength = 0;
+    m_piece = m_pieceStart = 0;
     CIORequestQueue::clear();
 }
 
@@ -77,7 +76,7 @@ void CVPanelImageQueue::reset()
     if (m_piece != 0) {
         const QScopedValueRollback<bool> swapping(m_swapping, true);
         dropPiece();
-        m_piece = m_pieceStart = m_pieceLength = 0;
+        m_piece = m_pieceStart = 0;
     }
     CIORequestQueue::reset();
 }
@@ -104,7 +103,7 @@ bool CVPanelImageQueue::execCurrentRequest()
         start = m_pieceStart;
     } else if (m_currentIndex == 1 && requests.size() == 1 && m_piece + 1 < m_pieceCount) {
         index = m_piece + 1;
-        start = m_pieceStart + m_pieceLength;
+        start = m_pieceStart + vr9ChunkLength(m_stream, m_pieceStart);
     }
     if (index >= 0) {
         try {

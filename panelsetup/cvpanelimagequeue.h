@@ -46,6 +46,5 @@ private:
     // the piece whose request the queue holds, or that it takes next when it holds none
     int m_piece = 0;
     int m_pieceStart = 0;
-    int m_pieceLength = 0;
     bool m_swapping = false;
 };
