@@ -1,11 +1,8 @@
 #include "cvpanelimagequeue.h"
 
-#include "ciomanager.h"
 #include "cvoraniorequestv9.h"
+#include "panelimageupload.h"
 #include "vr9pack.h"
-
-#include <QScopedValueRollback>
-#include <QtEndian>
 
 #include <memory>
 #include <new>
@@ -15,48 +12,52 @@ CVPanelImageQueue::CVPanelImageQueue(int width, int height, const QByteArray &st
 {
     for (int from = 0; from < m_stream.size(); ++m_pieceCount)
         from += vr9ChunkLength(m_stream, from);
+    if (m_pieceCount > 0)
+        enqueue(makePiece(0));
     updateQueueProgress();
 }
 
 CVPanelImageQueue::~CVPanelImageQueue() = default;
 
-QByteArray CVPanelImageQueue::header(int width, int height, qint64 offset)
-{
-    QByteArray header(8, '\0');
-    uchar *h = reinterpret_cast<uchar *>(header.data());
-    qToLittleEndian<quint16>(quint16(width), h);
-    qToLittleEndian<quint16>(quint16(height), h + 2);
-    h[4] = 3;
-    h[5] = 0;
-    qToLittleEndian<quint16>(quint16(offset), h + 6);
-    return header;
-}
-
-void CVPanelImageQueue::takePiece(int index, int start)
+CIORequest *CVPanelImageQueue::makePiece(int start) const
 {
     const int length = vr9ChunkLength(m_stream, start);
     std::unique_ptr<CVoranIORequestV9> request(new CVoranIORequestV9);
     request->pack.command = 'x';
     request->pack.subcommand = '!';
-    request->payload = header(m_width, m_height, start) + m_stream.mid(start, length);
-    {
-        // the list is empty for a moment; the progress shows only where the swap ends
-        const QScopedValueRollback<bool> swapping(m_swapping, true);
-        dropPiece();
-        enqueue(request.release());
-        m_piece = index;
-        m_pieceStart = start;
-    }
-    updateQueueProgress();
+    request->payload = panelImageHeader(m_width, m_height, start) + m_stream.mid(start, length);
+    return request.release();
 }
 
-void CVPanelImageQueue::dropPiece()
+bool CVPanelImageQueue::holdPiece(int index, int start)
 {
-    if (CIORequest *old = requests.value(0)) {
-        remove(old);
-        // it may be inside its own finished signal
-        old->deleteLater();
+    CIORequest *request = nullptr;
+    try {
+        request = makePiece(start);
+    } catch (const std::bad_alloc &) {
+        return false;
     }
+    m_piece = index;
+    m_pieceStart = start;
+    replaceRequest(0, request);
+    return true;
+}
+
+bool CVPanelImageQueue::advance()
+{
+    if (m_piece + 1 >= m_pieceCount)
+        return CIORequestQueue::advance();
+    return holdPiece(m_piece + 1, m_pieceStart + vr9ChunkLength(m_stream, m_pieceStart));
+}
+
+bool CVPanelImageQueue::execImplementation()
+{
+    // every run sends the picture from its first piece
+    if (m_piece != 0 && !holdPiece(0, 0)) {
+        finish(StartError);
+        return false;
+    }
+    return CIORequestQueue::execImplementation();
 }
 
 void CVPanelImageQueue::clear()
@@ -70,65 +71,21 @@ void CVPanelImageQueue::clear()
 
 void CVPanelImageQueue::reset()
 {
-    // a run in progress ends at its own piece; the next one starts from the first piece
-    if (isRunning())
-        finish(ResetError);
-    if (m_piece != 0) {
-        const QScopedValueRollback<bool> swapping(m_swapping, true);
-        dropPiece();
-        m_piece = m_pieceStart = 0;
-    }
     CIORequestQueue::reset();
-}
-
-bool CVPanelImageQueue::execImplementation()
-{
-    // a failed piece ends the upload where it would end the run of the queue that runs it, were the pieces
-    // requests of that queue
-    const CIORequestQueue *owner = qobject_cast<CIORequestQueue *>(parent());
-    if (!owner)
-        owner = manager();
-    const bool stop = owner && owner->queueOptions().testFlag(StopOnError);
-    setQueueOptions(stop ? queueOptions() | StopOnError : queueOptions() & ~Options(StopOnError));
-    return CIORequestQueue::execImplementation();
-}
-
-bool CVPanelImageQueue::execCurrentRequest()
-{
-    // the first piece of a run, or the next one once the piece held has finished
-    int index = -1;
-    int start = 0;
-    if (m_pieceCount > 0 && requests.isEmpty()) {
-        index = m_piece;
-        start = m_pieceStart;
-    } else if (m_currentIndex == 1 && requests.size() == 1 && m_piece + 1 < m_pieceCount) {
-        index = m_piece + 1;
-        start = m_pieceStart + vr9ChunkLength(m_stream, m_pieceStart);
-    }
-    if (index >= 0) {
-        try {
-            takePiece(index, start);
-        } catch (const std::bad_alloc &) {
-            finish(StartError);
-            return false;
-        }
-        m_currentIndex = 0;
-    }
-    return CIORequestQueue::execCurrentRequest();
+    // no piece counts before the next run
+    updateQueueProgress();
 }
 
 void CVPanelImageQueue::updateQueueProgress()
 {
-    if (m_swapping)
-        return;
-    // the pieces before the one held have finished
-    const CIORequest *request = requests.value(0);
-    const int max = m_pieceCount;
-    const int value = qMin(max, m_piece + (request ? request->progressValue() : 0));
-    if (m_progressMin == 0 && m_progressMax == max && m_progressValue == value)
-        return;
-    m_progressMin = 0;
-    m_progressMax = max;
-    m_progressValue = value;
-    emit progressChanged(value, 0, max);
+    // While the run goes on, the pieces before the one held have been sent. A run that has ended counts every
+    // piece, as a queue that has finished all its requests does; a queue that has not run counts none.
+    int value = 0;
+    if (hasEnded()) {
+        value = m_pieceCount;
+    } else if (isRunning()) {
+        const CIORequest *held = requests.value(0);
+        value = qMin(m_pieceCount, m_piece + (held ? held->progressValue() : 0));
+    }
+    setQueueProgress(0, m_pieceCount, value);
 }

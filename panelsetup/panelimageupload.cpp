@@ -3,6 +3,8 @@
 #include "cvoraniorequestv9.h"
 #include "cvpanelimagequeue.h"
 
+#include <QtEndian>
+
 #include <memory>
 #include <new>
 
@@ -23,6 +25,18 @@ QByteArray pixelStream(const QImage &image)
 
 } // namespace
 
+QByteArray panelImageHeader(int width, int height, qint64 offset)
+{
+    QByteArray header(8, '\0');
+    uchar *h = reinterpret_cast<uchar *>(header.data());
+    qToLittleEndian<quint16>(quint16(width), h);
+    qToLittleEndian<quint16>(quint16(height), h + 2);
+    h[4] = 3;
+    h[5] = 0;
+    qToLittleEndian<quint16>(quint16(offset), h + 6);
+    return header;
+}
+
 QByteArray panelImageClosingCommand(bool text, bool save)
 {
     QByteArray command(text ? "z!" : "y!");
@@ -38,11 +52,13 @@ CIORequestList panelImageRequests(const QImage &panelImage, bool text, bool save
         const int width = panelImage.width();
         const int height = panelImage.height();
         std::unique_ptr<CVPanelImageQueue> pieces(new CVPanelImageQueue(width, height, stream));
+        // a failed piece ends the upload
+        pieces->setQueueOptions(CIORequestQueue::StopOnError);
         std::unique_ptr<CVoranIORequestV9> closing(new CVoranIORequestV9);
         const QByteArray command = panelImageClosingCommand(text, save);
         closing->pack.command = command.at(0);
         closing->pack.subcommand = command.at(1);
-        closing->payload = CVPanelImageQueue::header(width, height, stream.size());
+        closing->payload = panelImageHeader(width, height, stream.size());
         CIORequestList requests;
         requests.reserve(2);
         requests << pieces.get() << closing.get();

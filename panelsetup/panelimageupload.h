@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QImage>
 
+// The 8 bytes that open every command of an upload: width, height, 3, 0 and the offset, little-endian, each
+// 16-bit field with the low bits of its number.
+QByteArray panelImageHeader(int width, int height, qint64 offset);
+
 // The two characters of an upload's closing command: the letter says whether text may be shown over the
 // picture ('z') or not ('y'), the case whether the controller keeps the picture (upper) or not (lower).
 QByteArray panelImageClosingCommand(bool text, bool save);

@@ -174,31 +174,67 @@ private slots:
         QCOMPARE(ImageHeader::read(requests.at(1).payload).offset, 200);
     }
 
-    void refusedPiece()
+    void failedPiece_data()
     {
-        emulator->enqueue({Action::answer(), Action::refuse('1')});
+        QTest::addColumn<QList<Action>>("actions");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("status");
+        // a refused piece leaves the closing request without a reply of its own: no status line
+        QTest::newRow("second piece refused") << QList<Action>{Action::answer(), Action::refuse('1')} << false << 2
+                                              << int(CIORequest::ReplyError) << QStringList();
+        // the first piece, sent once more, and nothing after it
+        QTest::newRow("silent controller") << QList<Action>() << true << 2 << int(CIORequest::TimeoutError)
+                                           << QStringList{QStringLiteral("Нет ответа")};
+        QTest::newRow("hang-up at the third piece")
+            << QList<Action>{Action::answer(), Action::answer(), Action::hangUp()} << false << 3
+            << int(CIORequest::ConnectError) << QStringList{QStringLiteral("Нет соединения")};
+    }
+
+    // the upload stops at the failed piece, the closing request ends with its code, and the manager's
+    // progress never goes back on the way there
+    void failedPiece()
+    {
+        QFETCH(QList<Action>, actions);
+        QFETCH(bool, silent);
+        QFETCH(int, sent);
+        QFETCH(int, code);
+        QFETCH(QStringList, status);
+        if (silent)
+            emulator->setDefaultAction(Action::silent());
+        emulator->enqueue(actions);
+        auto *manager = window->findChild<CIOManager *>();
+        QVERIFY(manager);
+        QList<QPair<int, int>> progress;
+        connect(manager, &CIORequest::progressChanged, this,
+                [&progress](int value, int, int max) { progress << qMakePair(value, max); });
         QVERIFY(upload([this](CImageDialog *d) {
             d->setImagePath(path);
             d->setHasImageRect(false);
         }));
-        // the queue stops at the refused piece; the closing request ends with its error and no reply
-        QTRY_VERIFY(resultShown());
-        QVERIFY2(ConsoleDriver::replyPattern({}).match(driver->replyText()).hasMatch(),
+        QCOMPARE(manager->requestCount(), 2);
+        QSignalSpy closing(manager->requestList().last(), &CIORequest::finished);
+        QTRY_VERIFY_WITH_TIMEOUT(resultShown(), 10000);
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(closing.at(0).at(0).toInt(), code);
+        QVERIFY2(ConsoleDriver::replyPattern(status).match(driver->replyText()).hasMatch(),
                  qPrintable(driver->replyText()));
         QTest::qWait(300);
-        QCOMPARE(emulator->requestCount(), 2);
-    }
+        QCOMPARE(emulator->requestCount(), sent);
+        if (silent)
+            QCOMPARE(emulator->requests().at(1).payload, emulator->requests().at(0).payload);
 
-    void silentController()
-    {
-        emulator->setDefaultAction(Action::silent());
-        QVERIFY(upload([this](CImageDialog *d) { d->setImagePath(path); }));
-        QTRY_VERIFY_WITH_TIMEOUT(resultShown(), 10000);
-        QVERIFY2(ConsoleDriver::replyPattern({QStringLiteral("Нет ответа")}).match(driver->replyText()).hasMatch(),
-                 qPrintable(driver->replyText()));
-        // the first piece, sent once more, and nothing after it
-        QCOMPARE(emulator->requestCount(), 2);
-        QCOMPARE(emulator->requests().at(1).payload, emulator->requests().at(0).payload);
+        // nine pieces and the closing request
+        while (!progress.isEmpty() && progress.first().second != 10)
+            progress.removeFirst();
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), qMakePair(10, 10));
+        for (int i = 1; i < progress.size(); ++i)
+            QVERIFY2(
+                progress.at(i).first >= progress.at(i - 1).first && progress.at(i).second == 10,
+                qPrintable(
+                    QStringLiteral("progress %1 after %2").arg(progress.at(i).first).arg(progress.at(i - 1).first)));
     }
 
     void sendDuringUpload()

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -32,11 +33,15 @@ public:
     int starts = 0;
     QByteArray received;
     int consume = 0;
+    // called as each run starts, before the request does anything
+    std::function<void(ScriptedRequest *)> onStart;
 
 protected:
     bool execImplementation() override
     {
         const int run = ++starts;
+        if (onStart)
+            onStart(this);
         if (m_mode == AtOnce)
             end();
         else if (m_mode == Later)
@@ -1093,6 +1098,131 @@ private slots:
         r1->finish();
         QCOMPARE(sq.count(), 2);
         QCOMPARE(code(sq, 1), int(CIORequest::NoError));
+    }
+
+    void receiverActsOnRun_data()
+    {
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("later");
+        // the codes of the runs: the first one, and the one the receiver starts
+        QTest::addColumn<QList<int>>("codes");
+        const int reset = CIORequest::ResetError;
+        // the new run stops where the first would have: r1 fails
+        const QList<std::pair<QString, QList<int>>> actions{
+            {QStringLiteral("exec"), {reset, int(CIORequest::TimeoutError)}},
+            {QStringLiteral("clear"), {reset}},
+            {QStringLiteral("reset"), {reset}},
+            {QStringLiteral("clear, enqueue, exec"), {reset, int(CIORequest::NoError)}},
+            {QStringLiteral("finish"), {int(CIORequest::NoError)}},
+        };
+        const QStringList receivers{QStringLiteral("description of r1"), QStringLiteral("progress at the stop"),
+                                    QStringLiteral("r0 finished, before the queue"),
+                                    QStringLiteral("r0 finished, after the queue"),
+                                    QStringLiteral("r0 progress, before the queue")};
+        for (const QString &receiver : receivers)
+            for (const auto &action : actions)
+                for (bool later : {false, true})
+                    QTest::addRow("%s: %s, %s", qPrintable(receiver), qPrintable(action.first),
+                                  later ? "later" : "at once")
+                        << receiver << action.first << later << action.second;
+    }
+
+    // A receiver of one of the queue's signals, or of its first request's, acts on the run from inside it,
+    // once. Every run ends with one finished; no request starts unless it is the current one of a running
+    // run, and never beside another one that runs; every start ends in one finished of that request.
+    void receiverActsOnRun()
+    {
+        QFETCH(QString, receiver);
+        QFETCH(QString, action);
+        QFETCH(bool, later);
+        QFETCH(QList<int>, codes);
+        CIORequestQueue *q = makeQueue(false, CIORequestQueue::StopOnError);
+        const ScriptedRequest::Mode mode = later ? ScriptedRequest::Later : ScriptedRequest::AtOnce;
+        QList<QPointer<ScriptedRequest>> all;
+        QStringList faults;
+        QHash<const CIORequest *, int> open;
+        auto make = [&](const QString &name, int code) {
+            auto *r = new ScriptedRequest(code, mode);
+            r->setDescription(name);
+            all << r;
+            r->onStart = [&, q](ScriptedRequest *started) {
+                const QString name = started->description();
+                if (!q->isRunning())
+                    faults << name + QStringLiteral(" started while the queue is idle");
+                if (q->requestList().value(q->currentIndex()) != started)
+                    faults << name + QStringLiteral(" started but is not the current request");
+                for (const QPointer<ScriptedRequest> &other : all)
+                    if (other && other != started && other->isRunning())
+                        faults << name + QStringLiteral(" started beside ") + other->description();
+                if (open.value(started))
+                    faults << name + QStringLiteral(" started again before its finished");
+                open[started] = 1;
+            };
+            connect(r, &CIORequest::finished, this, [&open, r] { open[r] = 0; });
+            return r;
+        };
+        ScriptedRequest *r0 = make(QStringLiteral("r0"), CIORequest::NoError);
+        ScriptedRequest *r1 = make(QStringLiteral("r1"), CIORequest::TimeoutError);
+        ScriptedRequest *r2 = make(QStringLiteral("r2"), CIORequest::NoError);
+        bool acted = false;
+        auto act = [&] {
+            if (std::exchange(acted, true))
+                return;
+            if (action == QLatin1String("exec")) {
+                q->exec();
+            } else if (action == QLatin1String("clear")) {
+                q->clear();
+            } else if (action == QLatin1String("reset")) {
+                q->reset();
+            } else if (action == QLatin1String("finish")) {
+                q->finish();
+            } else {
+                q->clear();
+                q->enqueue(make(QStringLiteral("n"), CIORequest::NoError));
+                q->exec();
+            }
+        };
+        if (receiver == QLatin1String("r0 finished, before the queue"))
+            connect(r0, &CIORequest::finished, this, act);
+        if (receiver == QLatin1String("r0 progress, before the queue"))
+            connect(r0, &CIORequest::progressChanged, this, [&act, r0](int value) {
+                if (value == r0->progressMax())
+                    act();
+            });
+        q->enqueue(CIORequestList{r0, r1, r2});
+        if (receiver == QLatin1String("r0 finished, after the queue"))
+            connect(r0, &CIORequest::finished, this, act);
+        if (receiver == QLatin1String("description of r1"))
+            connect(q, &CIORequest::descriptionChanged, this, [&act](const QString &text) {
+                if (text == QLatin1String("r1"))
+                    act();
+            });
+        if (receiver == QLatin1String("progress at the stop"))
+            connect(q, &CIORequest::progressChanged, this, [&act, q](int value, int, int max) {
+                if (value == max && max > 0 && q->isRunning())
+                    act();
+            });
+        QSignalSpy sq(q, &CIORequest::finished);
+
+        q->exec();
+        QTRY_COMPARE(sq.count(), codes.size());
+        // nothing more happens afterwards: no start, no second finished
+        QTest::qWait(20);
+        QVERIFY(acted);
+        QCOMPARE(sq.count(), codes.size());
+        QList<int> ended;
+        for (const QList<QVariant> &args : qAsConst(sq))
+            ended << args.at(0).toInt();
+        QCOMPARE(ended, codes);
+        QVERIFY(!q->isRunning());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        for (auto it = open.cbegin(); it != open.cend(); ++it)
+            QVERIFY2(!it.value(), "a request's run ended without its finished");
+        for (const QPointer<ScriptedRequest> &r : all)
+            QVERIFY(!r || !r->isRunning());
+        Q_UNUSED(r2)
+        Q_UNUSED(r1)
     }
 
     // as many requests as the chunks of a large image, each finishing on a later event

@@ -66,8 +66,11 @@ bool CIOConnectRequest::execImplementation()
         port->setStopBits(QSerialPort::OneStop);
         setDevice(port);
         if (port->open(QIODevice::ReadWrite)) {
+            const quint64 run = m_run;
             setDescription(QStringLiteral("Порт %1 открыт.").arg(port->portName()));
-            finish(NoError);
+            // a receiver of the text may have ended this connect, and the port with it
+            if (isCurrentRun(run))
+                finish(NoError);
             return true;
         }
         // the unopened port stays here: the manager takes it with the finished signal
@@ -97,6 +100,9 @@ void CIOConnectRequest::connectSocket(QAbstractSocket *socket, const CIOConnecti
     setDevice(socket);
     setDescription(
         QStringLiteral("Подключение к %1:%2...").arg(conn.serialOrSocket(), QString::number(conn.portOrRate())));
+    // a receiver of the text may have ended this connect and released the socket
+    if (m_device != socket)
+        return;
     connect(socket, &QAbstractSocket::connected, this, &CIOConnectRequest::socketConnected);
     connect(socket, &QAbstractSocket::stateChanged, this, &CIOConnectRequest::socketStateChanged);
     connect(socket, &QAbstractSocket::errorOccurred, this, &CIOConnectRequest::socketError);
@@ -117,10 +123,12 @@ void CIOConnectRequest::socketConnected()
         connectSocket(new QUdpSocket(this), conn);
         return;
     }
+    const quint64 run = m_run;
     if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()))
         setDescription(QStringLiteral("Соединение установлено с %1:%2")
                            .arg(socket->peerName(), QString::number(socket->peerPort())));
-    finish(NoError);
+    if (isCurrentRun(run))
+        finish(NoError);
 }
 
 void CIOConnectRequest::socketError(QAbstractSocket::SocketError socketError)

@@ -90,7 +90,11 @@ bool CIOManager::execRequest(CIORequest *request)
     QString conn = request->connection();
     if (conn.isEmpty() && (m_queueOptions & ManagerConn)) {
         conn = connection();
+        const quint64 run = request->m_run;
         request->setConnection(conn);
+        // a receiver of the new connection may have cleared, reset or restarted the queue meanwhile
+        if (pendingRequest != request || request->m_run != run)
+            return false;
     }
 
     CIOConnection wanted;
@@ -139,10 +143,9 @@ void CIOManager::reset()
 
 void CIOManager::finish(int error)
 {
-    const quint64 run = m_run;
     CIORequestQueue::finish(error);
     // a receiver of finished may have started a new run; its device must stay open
-    if (m_run == run && (m_queueOptions & CloseOnFinish) && m_device && m_device->isOpen() && closeTimer)
+    if (!isRunning() && (m_queueOptions & CloseOnFinish) && m_device && m_device->isOpen() && closeTimer)
         closeTimer->start();
 }
 

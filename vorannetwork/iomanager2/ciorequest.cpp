@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <utility>
+
 CIORequest::CIORequest(QObject *parent) : QObject(parent)
 {
     timeoutTimer = new QTimer(this);
@@ -34,8 +36,29 @@ void CIORequest::setFinished(bool finished)
     if (m_finished == finished)
         return;
     m_finished = finished;
-    if (finished)
-        emit this->finished(m_error, int(executionTime()));
+    if (!finished)
+        return;
+    // the finished that a finish() in progress owes is this one
+    m_endPending = false;
+    emitFinished(m_error, int(executionTime()));
+}
+
+void CIORequest::emitFinished(int error, int time)
+{
+    const QPointer<CIORequest> self(this);
+    const quint64 outer = std::exchange(m_signalRun, m_run);
+    emit finished(error, time);
+    if (self)
+        m_signalRun = outer;
+}
+
+void CIORequest::sendEnd()
+{
+    if (!m_endPending)
+        return;
+    m_endPending = false;
+    m_finished = true;
+    emitFinished(m_endError, int(m_executionTime));
 }
 
 int CIORequest::clampProgress(int value) const
@@ -193,7 +216,10 @@ void CIORequest::setDescription(QString text)
 
 bool CIORequest::exec()
 {
-    reset();
+    // a receiver of what the reset emits may start a run of its own, which this start ends as well
+    do
+        reset();
+    while (isRunning());
     ++m_run;
     m_executionTime = 0;
     elapsedTimer.start();
@@ -214,22 +240,36 @@ void CIORequest::finish(int error)
     if (error == NoError)
         m_errorString.clear();
 
+    // a further finish of the same run stores its code and sends nothing
+    const bool first = !hasEnded();
+    if (first) {
+        ++m_run;
+        m_endPending = true;
+        m_endError = error;
+    }
+
     const int end = qMax(m_progressMin, m_progressMax);
     if (end != m_progressValue) {
         m_progressValue = end;
         emit progressChanged(m_progressValue, m_progressMin, m_progressMax);
     }
 
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit finished(error, int(m_executionTime));
+    // nothing, if a receiver of the progress has reset or restarted the request: that sent it
+    if (first)
+        sendEnd();
 }
 
 void CIORequest::abortRun()
 {
-    if (isRunning())
-        finish(ResetError);
+    for (;;) {
+        if (isRunning())
+            finish(ResetError);
+        else if (m_endPending)
+            sendEnd();
+        else
+            break;
+    }
+    ++m_run;
     m_executionTime = 0;
     elapsedTimer.invalidate();
     if (timeoutTimer)

@@ -111,11 +111,20 @@ protected:
     QElapsedTimer elapsedTimer;
     QPointer<QTimer> timeoutTimer;
     QPointer<CIOManager> m_manager;
-    // counts the runs started, so that a step can tell whether a receiver has started a new one meanwhile
+    // Changes whenever the request starts, ends or is reset. A step that emits a signal takes it first and
+    // compares it afterwards: a receiver may have started, ended or reset the request meanwhile.
     quint64 m_run = 0;
 
-    // The first steps of reset and clear: a run in progress ends with
-    // ResetError, then no time is kept and no time-out counts.
+    // true while the run whose m_run was taken goes on: nothing has ended, reset or restarted it since
+    bool isCurrentRun(quint64 run) const { return run == m_run && isRunning(); }
+    // true inside the finished signal of the request's present state, false inside an emission that a
+    // receiver connected before has overtaken by starting or resetting the request
+    bool finishedIsCurrent() const { return m_signalRun == m_run; }
+    // the run has ended: finished, or its finished about to go out
+    bool hasEnded() const { return m_finished || m_endPending; }
+
+    // The first steps of reset and clear: a run in progress ends with ResetError (and so does a run that a
+    // receiver of that ending starts), then no time is kept and no time-out counts.
     void abortRun();
 
     // Shared by the protocol requests: write a whole frame through the
@@ -134,4 +143,14 @@ protected:
 
 private:
     int clampProgress(int value) const;
+    // emits the finished signal that an ended run still owes
+    void sendEnd();
+    void emitFinished(int error, int time);
+
+    // finish() has ended the run and emits progressChanged before finished: a receiver of that progress
+    // that resets or restarts the request sends the run's finished first, with the code it ended with
+    bool m_endPending = false;
+    int m_endError = NoError;
+    // the m_run of the finished signal being delivered
+    quint64 m_signalRun = 0;
 };

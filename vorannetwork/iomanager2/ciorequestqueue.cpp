@@ -142,13 +142,44 @@ void CIORequestQueue::remove(CIORequest *request)
     updateQueueProgress();
 }
 
+void CIORequestQueue::replaceRequest(int index, CIORequest *request)
+{
+    CIORequest *old = requests.at(index);
+    if (request == old)
+        return;
+    request->setParent(this);
+    adopt(request);
+    requests[index] = request;
+    const auto it = m_entries.find(old);
+    if (it != m_entries.end()) {
+        Entry &entry = it.value();
+        m_sumMin -= entry.min;
+        m_sumMax -= entry.max;
+        m_sumValue -= entry.value;
+        if (--entry.count == 0) {
+            m_entries.erase(it);
+            disconnect(old, nullptr, this, nullptr);
+            // it may be inside its own finished signal
+            old->deleteLater();
+        }
+    }
+    updateQueueProgress();
+}
+
 void CIORequestQueue::reset()
 {
-    abortRun();
-    m_currentIndex = -1;
-    const CIORequestList list = requests;
-    for (CIORequest *request : list)
-        request->reset();
+    // resetting a request may send the finished its run still owes; a receiver of it that starts this queue
+    // again is ended too, and the requests are reset once more
+    do {
+        abortRun();
+        m_currentIndex = -1;
+        const CIORequestList list = requests;
+        for (CIORequest *request : list) {
+            request->reset();
+            if (isRunning())
+                break;
+        }
+    } while (isRunning());
     m_error = NoError;
     m_errorString.clear();
     updateQueueProgress();
@@ -167,15 +198,29 @@ bool CIORequestQueue::execCurrentRequest()
         finish(StartError);
         return false;
     }
+    const quint64 run = m_run;
     setDescription(request->description());
+    // a receiver of the description may have ended or restarted the run, or taken the request out
+    if (!isCurrentRun(run))
+        return false;
+    if (request != currentRequest())
+        return true;
     return ioManager->execRequest(request);
+}
+
+bool CIORequestQueue::advance()
+{
+    ++m_currentIndex;
+    return true;
 }
 
 void CIORequestQueue::requestFinished(int error, int time)
 {
     Q_UNUSED(time)
     CIORequest *request = signalSender();
-    if (!request || request != currentRequest())
+    // only the end of the current request's run counts, while this queue's run goes on: not an end that
+    // a receiver connected before the queue has overtaken by restarting the queue or ending it
+    if (!request || request != currentRequest() || !isRunning() || !request->finishedIsCurrent())
         return;
     if (m_finishing) {
         // the queue is ending this run itself: never start the next request from inside it
@@ -188,7 +233,10 @@ void CIORequestQueue::requestFinished(int error, int time)
         finish(error);
         return;
     }
-    ++m_currentIndex;
+    if (!advance()) {
+        finish(StartError);
+        return;
+    }
     // the run's loop, further up the stack, starts the next request when this chain returns to it
     if (m_loopRun == m_run) {
         m_advance = true;
@@ -206,7 +254,7 @@ bool CIORequestQueue::runLoop()
     const quint64 outerRun = std::exchange(m_loopRun, run);
     const bool outerAdvance = std::exchange(m_advance, false);
     const bool started = execCurrentRequest();
-    while (m_advance && m_run == run && isRunning()) {
+    while (m_advance && isCurrentRun(run)) {
         m_advance = false;
         execCurrentRequest();
     }
@@ -234,9 +282,11 @@ void CIORequestQueue::requestProgChanged(int value, int min, int max)
 
 void CIORequestQueue::updateQueueProgress()
 {
-    const int min = int(m_sumMin);
-    const int max = int(m_sumMax);
-    const int value = int(qMax(m_sumMin, qMin(m_sumValue, m_sumMax)));
+    setQueueProgress(int(m_sumMin), int(m_sumMax), int(qMax(m_sumMin, qMin(m_sumValue, m_sumMax))));
+}
+
+void CIORequestQueue::setQueueProgress(int min, int max, int value)
+{
     if (min == m_progressMin && max == m_progressMax && value == m_progressValue)
         return;
     m_progressMin = min;
@@ -250,21 +300,25 @@ void CIORequestQueue::finish(int error)
     // finish() of a request may re-enter the queue; walk by index, not by iterator
     const quint64 run = m_run;
     const bool wasRunning = isRunning();
+    const bool wasEnded = hasEnded();
+    // A receiver of what the steps emit may end this run first: by starting a new one, by clear or reset
+    // (each ends it with ResetError), or by a finish of its own. That ending was the run's one finished.
+    const auto overtaken = [&] { return m_run != run || (wasRunning && !isRunning()) || (!wasEnded && hasEnded()); };
     const bool wasFinishing = std::exchange(m_finishing, true);
     for (int i = qMax(m_currentIndex, 0); i < requests.count(); ++i) {
         requests.at(i)->finish(error);
-        // a receiver has ended this run already: by starting a new one, by clear or reset (each ends it
-        // with ResetError first), or by a finish of its own; that ending was the run's one finished
-        if (m_run != run || (wasRunning && !isRunning())) {
+        if (overtaken()) {
             m_finishing = wasFinishing;
             return;
         }
     }
     m_finishing = wasFinishing;
     updateQueueProgress();
+    if (overtaken())
+        return;
     CIORequest::finish(error);
     // a new run started by a receiver of finished is not this run's to clear
-    if (m_run == run && (m_queueOptions & ClearOnFinish))
+    if (!isRunning() && (m_queueOptions & ClearOnFinish))
         clear();
 }
 

@@ -62,6 +62,15 @@ protected:
     // the request at currentIndex, or null
     CIORequest *currentRequest() const;
 
+    // Moves the run past its current request, which has ended well (or without StopOnError); false when
+    // the run cannot go on, and then it ends with StartError. The queue steps to the next one in its list.
+    virtual bool advance();
+    // Puts request in the place of the entry at index. The entry there leaves the queue, as remove()
+    // would take it out, and is deleted later when it stands nowhere else; one progress update for both.
+    void replaceRequest(int index, CIORequest *request);
+    // stores the progress and emits progressChanged when anything of it changed
+    void setQueueProgress(int min, int max, int value);
+
     int m_currentIndex = -1;
     Options m_queueOptions = NoOptions;
     CIORequestList requests;
