@@ -1,6 +1,7 @@
 #include "ptypair.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -9,6 +10,9 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,46 @@ void closeFd(int &fd)
     fd = -1;
 }
 
+// QSerialPort's lock file for a port, in each of the folders it may choose.
+bool serialLockExists(const QString &slavePath)
+{
+    static const char *const folders[] = {"/var/lock", "/etc/locks",        "/var/spool/locks", "/var/spool/uucp",
+                                          "/tmp",      "/var/lock/lockdev", "/run/lock"};
+    QString name = slavePath.startsWith(QLatin1String("/dev/")) ? slavePath.mid(5) : slavePath;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : folders)
+        if (QFileInfo::exists(QLatin1String(folder) + QLatin1String("/LCK..") + name))
+            return true;
+    return false;
+}
+
+// A closing QSerialPort closes its terminal before it removes its lock file, so another process may
+// be handed the terminal's number while that lock still stands, and then no QSerialPort opens it.
+// Such numbers are held aside until a free one comes; the other process drops its lock meanwhile.
+bool openFreePty(int &master, int &slave, char *name, size_t size)
+{
+    std::vector<std::pair<int, int>> heldAside;
+    bool opened = false;
+    for (int attempt = 0; attempt < 32 && !opened; ++attempt) {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            break;
+        if (::ttyname_r(slave, name, size) != 0) {
+            ::close(master);
+            ::close(slave);
+            break;
+        }
+        if (serialLockExists(QFile::decodeName(name)))
+            heldAside.emplace_back(master, slave);
+        else
+            opened = true;
+    }
+    for (const auto &fds : heldAside) {
+        ::close(fds.first);
+        ::close(fds.second);
+    }
+    return opened;
+}
+
 } // namespace
 
 PtyPair::PtyPair(QObject *parent) : QObject(parent) {}
@@ -43,10 +87,10 @@ bool PtyPair::open(bool keepSlave)
         return false;
     int master = -1;
     int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return false;
     char name[128];
-    if (::ttyname_r(slave, name, sizeof name) != 0 || !makeRaw(master) || !makeRaw(slave)) {
+    if (!openFreePty(master, slave, name, sizeof name))
+        return false;
+    if (!makeRaw(master) || !makeRaw(slave)) {
         ::close(master);
         ::close(slave);
         return false;

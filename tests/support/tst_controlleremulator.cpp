@@ -2,6 +2,7 @@
 #include "ptypair.h"
 #include "vrtestmain.h"
 
+#include <QLockFile>
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -52,6 +53,7 @@ private slots:
     void serialPort();
     void serialHangUp();
     void ptyWithoutKeptSlave();
+    void ptySkipsLockedNumber();
     void nonLoopbackRefused();
 
 private:
@@ -433,6 +435,28 @@ void TestControllerEmulator::serialHangUp()
     Collector replies(&again);
     again.write(ControllerEmulator::v7Frame(1, 'H', '1'));
     QTRY_COMPARE(replies.bytes, ControllerEmulator::v7Frame(1, 'H', '0'));
+}
+
+// Another test process that has just closed its port on a terminal still holds the lock of its number
+// for a moment; a new pair never hands out that number.
+void TestControllerEmulator::ptySkipsLockedNumber()
+{
+    QString path;
+    {
+        PtyPair probe;
+        QVERIFY(probe.open());
+        path = probe.slavePath();
+    }
+    QVERIFY(path.startsWith(QLatin1String("/dev/")));
+    QLockFile lock(QStringLiteral("/var/lock/LCK..") + path.mid(5).replace(QLatin1Char('/'), QLatin1Char('_')));
+    if (!lock.tryLock(0))
+        QSKIP("no lock folder that QSerialPort would use is writable here");
+
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QVERIFY(pty.slavePath() != path);
+    QSerialPort port(pty.slavePath());
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
 }
 
 void TestControllerEmulator::ptyWithoutKeptSlave()
