@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <utility>
+
 // Exposes the manager's connect request and write backlog.
 class TestManager : public CIOManager
 {
@@ -211,6 +213,8 @@ private slots:
     void udpRepliesWhileReceiverBusy();
     void restartFromFinished_data();
     void restartFromFinished();
+    void restartFromDescription_data();
+    void restartFromDescription();
 
 private:
     static QString startedLine(const QString &conn);
@@ -936,6 +940,55 @@ void TestCIOManager::restartFromFinished()
     QCOMPARE(nextFinished.count(), 1);
     QCOMPARE(nextFinished.at(0).at(0).toInt(), int(CIORequest::NoError));
     QTRY_VERIFY(!manager.device());
+}
+
+void TestCIOManager::restartFromDescription_data()
+{
+    QTest::addColumn<bool>("udp");
+    QTest::newRow("tcp") << false;
+    QTest::newRow("udp") << true;
+}
+
+// A receiver of the description starts the run again as the second request is about to go out: the
+// new run sends every request once, and each gets its own reply.
+void TestCIOManager::restartFromDescription()
+{
+    QFETCH(bool, udp);
+    ControllerEmulator emulator;
+    QVERIFY(udp ? emulator.bindUdp() : emulator.listenTcp());
+    emulator.setDefaultAction(ControllerEmulator::Action::answer("ok"));
+    TestManager manager;
+    manager.setQueueOptions(CIORequestQueue::StopOnError | CIORequestQueue::CloseOnFinish |
+                            CIORequestQueue::ManagerConn);
+    manager.setConnection(udp ? emulator.udpConnectionText(1) : emulator.tcpConnectionText(1));
+    QList<CVoranIORequestV9 *> requests;
+    for (char command : {'A', 'B', 'C'}) {
+        auto *request = new CVoranIORequestV9;
+        request->pack.command = command;
+        request->pack.subcommand = '1';
+        request->setDescription(QString(QLatin1Char(command)));
+        manager.enqueue(request);
+        requests << request;
+    }
+    bool restarted = false;
+    connect(&manager, &CIORequest::descriptionChanged, this, [&](const QString &text) {
+        if (text == QLatin1String("B") && !std::exchange(restarted, true))
+            manager.exec();
+    });
+    QSignalSpy finished(&manager, &CIORequest::finished);
+    manager.exec();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(CIORequest::ResetError));
+    QCOMPARE(finished.at(1).at(0).toInt(), int(CIORequest::NoError));
+    QByteArray sent;
+    for (const ControllerEmulator::Request &request : emulator.requests())
+        sent += request.command;
+    QCOMPARE(sent, QByteArray("AABC"));
+    for (CVoranIORequestV9 *request : qAsConst(requests)) {
+        QCOMPARE(request->error(), int(CIORequest::NoError));
+        QCOMPARE(request->reply.command, request->pack.command);
+        QCOMPARE(request->repeatCount(), 0);
+    }
 }
 
 VR_TEST_MAIN_CORE(TestCIOManager)
