@@ -73,7 +73,7 @@ void BM_QueueFinishAtOnce(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_QueueFinishLater)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueueFinishAtOnce)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueFinishAtOnce)->Arg(1000)->Arg(20000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
