@@ -1225,6 +1225,56 @@ private slots:
         Q_UNUSED(r1)
     }
 
+    void restartInsideEnding_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("clear") << QStringLiteral("clear");
+        QTest::newRow("reset") << QStringLiteral("reset");
+        QTest::newRow("exec") << QStringLiteral("exec");
+    }
+
+    // A receiver of the ResetError that clear, reset or exec sends starts the queue again from inside it:
+    // that run ends too before the call goes on, so each start still ends in one finished.
+    void restartInsideEnding()
+    {
+        QFETCH(QString, action);
+        CIORequestQueue *q = makeQueue(false, CIORequestQueue::StopOnError);
+        auto *r0 = new ScriptedRequest;
+        auto *r1 = new ScriptedRequest(CIORequest::NoError, ScriptedRequest::Never);
+        q->enqueue(CIORequestList{r0, r1, new ScriptedRequest});
+        bool restarted = false;
+        connect(r1, &CIORequest::finished, this, [&](int error) {
+            if (error == CIORequest::ResetError && !std::exchange(restarted, true))
+                q->exec();
+        });
+        QSignalSpy sq(q, &CIORequest::finished);
+        QVERIFY(q->exec());
+        QVERIFY(r1->isRunning());
+
+        if (action == QLatin1String("clear"))
+            q->clear();
+        else if (action == QLatin1String("reset"))
+            q->reset();
+        else
+            q->exec();
+        QVERIFY(restarted);
+        const bool runs = action == QLatin1String("exec");
+        QCOMPARE(q->isRunning(), runs);
+        QCOMPARE(sq.count(), 2);
+        QCOMPARE(code(sq, 0), int(CIORequest::ResetError));
+        QCOMPARE(code(sq, 1), int(CIORequest::ResetError));
+        QCOMPARE(q->requestCount(), action == QLatin1String("clear") ? 0 : 3);
+        if (runs) {
+            QVERIFY(r1->isRunning());
+            r1->finish();
+            QCOMPARE(sq.count(), 3);
+            QCOMPARE(code(sq, 2), int(CIORequest::NoError));
+        } else if (action == QLatin1String("reset")) {
+            QVERIFY(!r1->isRunning());
+            QCOMPARE(q->currentIndex(), -1);
+        }
+    }
+
     // as many requests as the chunks of a large image, each finishing on a later event
     void longQueue()
     {
