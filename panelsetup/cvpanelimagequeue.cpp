@@ -12,9 +12,9 @@ CVPanelImageQueue::CVPanelImageQueue(int width, int height, const QByteArray &st
 {
     for (int from = 0; from < m_stream.size(); ++m_pieceCount)
         from += vr9ChunkLength(m_stream, from);
+    // enqueue sets the progress to the pieces; without any, the base's empty range stands
     if (m_pieceCount > 0)
         enqueue(makePiece(0));
-    updateQueueProgress();
 }
 
 CVPanelImageQueue::~CVPanelImageQueue() = default;

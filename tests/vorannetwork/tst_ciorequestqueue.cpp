@@ -1163,8 +1163,8 @@ private slots:
             return r;
         };
         ScriptedRequest *r0 = make(QStringLiteral("r0"), CIORequest::NoError);
-        ScriptedRequest *r1 = make(QStringLiteral("r1"), CIORequest::TimeoutError);
-        ScriptedRequest *r2 = make(QStringLiteral("r2"), CIORequest::NoError);
+        CIORequest *r1 = make(QStringLiteral("r1"), CIORequest::TimeoutError);
+        CIORequest *r2 = make(QStringLiteral("r2"), CIORequest::NoError);
         bool acted = false;
         auto act = [&] {
             if (std::exchange(acted, true))
@@ -1221,8 +1221,6 @@ private slots:
             QVERIFY2(!it.value(), "a request's run ended without its finished");
         for (const QPointer<ScriptedRequest> &r : all)
             QVERIFY(!r || !r->isRunning());
-        Q_UNUSED(r2)
-        Q_UNUSED(r1)
     }
 
     void restartInsideEnding_data()

@@ -98,10 +98,11 @@ bool CIOConnectRequest::execImplementation()
 void CIOConnectRequest::connectSocket(QAbstractSocket *socket, const CIOConnection &conn)
 {
     setDevice(socket);
+    const quint64 run = m_run;
     setDescription(
         QStringLiteral("Подключение к %1:%2...").arg(conn.serialOrSocket(), QString::number(conn.portOrRate())));
     // a receiver of the text may have ended this connect and released the socket
-    if (m_device != socket)
+    if (!isCurrentRun(run))
         return;
     connect(socket, &QAbstractSocket::connected, this, &CIOConnectRequest::socketConnected);
     connect(socket, &QAbstractSocket::stateChanged, this, &CIOConnectRequest::socketStateChanged);

@@ -124,14 +124,10 @@ void CIORequestQueue::remove(CIORequest *request)
         return;
     disconnect(request, nullptr, this, nullptr);
     CIORequest *current = currentRequest();
-    const auto it = m_entries.constFind(request);
-    if (it == m_entries.constEnd())
+    const auto it = m_entries.find(request);
+    if (it == m_entries.end())
         return;
-    const Entry entry = it.value();
-    m_entries.erase(it);
-    m_sumMin -= qint64(entry.count) * entry.min;
-    m_sumMax -= qint64(entry.count) * entry.max;
-    m_sumValue -= qint64(entry.count) * entry.value;
+    release(it, it.value().count);
     requests.removeAll(request);
     if (current == request)
         --m_currentIndex;
@@ -151,19 +147,25 @@ void CIORequestQueue::replaceRequest(int index, CIORequest *request)
     adopt(request);
     requests[index] = request;
     const auto it = m_entries.find(old);
-    if (it != m_entries.end()) {
-        Entry &entry = it.value();
-        m_sumMin -= entry.min;
-        m_sumMax -= entry.max;
-        m_sumValue -= entry.value;
-        if (--entry.count == 0) {
-            m_entries.erase(it);
-            disconnect(old, nullptr, this, nullptr);
-            // it may be inside its own finished signal
-            old->deleteLater();
-        }
+    if (it != m_entries.end() && release(it, 1) == 0) {
+        disconnect(old, nullptr, this, nullptr);
+        // it may be inside its own finished signal
+        old->deleteLater();
     }
     updateQueueProgress();
+}
+
+int CIORequestQueue::release(QHash<CIORequest *, Entry>::iterator it, int times)
+{
+    Entry &entry = it.value();
+    m_sumMin -= qint64(times) * entry.min;
+    m_sumMax -= qint64(times) * entry.max;
+    m_sumValue -= qint64(times) * entry.value;
+    entry.count -= times;
+    const int left = entry.count;
+    if (left == 0)
+        m_entries.erase(it);
+    return left;
 }
 
 void CIORequestQueue::reset()
@@ -298,23 +300,21 @@ void CIORequestQueue::setQueueProgress(int min, int max, int value)
 void CIORequestQueue::finish(int error)
 {
     // finish() of a request may re-enter the queue; walk by index, not by iterator
-    const quint64 run = m_run;
-    const bool wasRunning = isRunning();
-    const bool wasEnded = hasEnded();
     // A receiver of what the steps emit may end this run first: by starting a new one, by clear or reset
-    // (each ends it with ResetError), or by a finish of its own. That ending was the run's one finished.
-    const auto overtaken = [&] { return m_run != run || (wasRunning && !isRunning()) || (!wasEnded && hasEnded()); };
+    // (each ends it with ResetError), or by a finish of its own; each changes m_run. That ending was the
+    // run's one finished.
+    const quint64 run = m_run;
     const bool wasFinishing = std::exchange(m_finishing, true);
     for (int i = qMax(m_currentIndex, 0); i < requests.count(); ++i) {
         requests.at(i)->finish(error);
-        if (overtaken()) {
+        if (m_run != run) {
             m_finishing = wasFinishing;
             return;
         }
     }
     m_finishing = wasFinishing;
     updateQueueProgress();
-    if (overtaken())
+    if (m_run != run)
         return;
     CIORequest::finish(error);
     // a new run started by a receiver of finished is not this run's to clear

@@ -92,6 +92,9 @@ private:
 
     void adopt(CIORequest *request);
     void account(CIORequest *request);
+    // Takes times of the request's places out of the progress sums; returns how many it still has, and
+    // forgets it when none are left.
+    int release(QHash<CIORequest *, Entry>::iterator it, int times);
     bool runLoop();
     void forgetAll();
 
