@@ -204,6 +204,8 @@ private slots:
     void managerConnectionAndDelayedClose();
     void restartKeepsDevice();
     void clearDuringConnect();
+    void clearFromConnectSignals_data();
+    void clearFromConnectSignals();
     void noDevice_data();
     void noDevice();
     void execOnEnqueue();
@@ -719,6 +721,43 @@ void TestCIOManager::clearDuringConnect()
     QCOMPARE(manager.requestCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(socket.isNull());
+}
+
+void TestCIOManager::clearFromConnectSignals_data()
+{
+    QTest::addColumn<bool>("fromConnection");
+    QTest::newRow("the request takes the manager's connection") << true;
+    QTest::newRow("the connect names its host") << false;
+}
+
+// A receiver of what the manager emits on its way to the line clears it: no socket goes out for the
+// cleared request.
+void TestCIOManager::clearFromConnectSignals()
+{
+    QFETCH(bool, fromConnection);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    TestManager manager;
+    manager.setQueueOptions(CIORequestQueue::StopOnError | CIORequestQueue::ManagerConn);
+    // an address, not a name: the socket would connect at once, without a look-up
+    manager.setConnection(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()));
+    auto *request = new ProbeRequest;
+    QSignalSpy requestFinished(request, &CIORequest::finished);
+    if (fromConnection)
+        connect(request, &CIORequest::connectionChanged, &manager, &CIOManager::clear);
+    else
+        connect(&manager, &CIORequest::descriptionChanged, this, [&manager](const QString &text) {
+            if (text.startsWith(QStringLiteral("Подключение к")))
+                manager.clear();
+        });
+    manager.enqueue(request);
+    manager.exec();
+    QCOMPARE(requestFinished.count(), 1);
+    QCOMPARE(requestFinished.at(0).at(0).toInt(), int(CIORequest::ResetError));
+    QVERIFY(!manager.isRunning());
+    QVERIFY(!manager.connector()->isRunning());
+    QVERIFY(!server.waitForNewConnection(300));
+    QCOMPARE(request->runs, 0);
 }
 
 void TestCIOManager::noDevice_data()
